@@ -1,0 +1,8 @@
+#pragma once
+// Camera flight: a point mass on a spring pulled toward an attractor plus a
+// small random kick, held near a sphere of radius 2, looking at a smoothed
+// point near the centre. Owns eye and lookTarget (app/state.h) and its own
+// private velocity, attractor, kick offset and event steps. Reads stepCount.
+
+void resetCamera();   // start state; draws the first attractor (before the generator is seeded)
+void updateCamera();  // one 0.0166 s step; first thing in every simulation step, before stepCount++
