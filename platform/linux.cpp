@@ -1,0 +1,35 @@
+// Linux implementation of the platform layer.
+
+#include "platform/platform.h"
+
+#include <GL/freeglut.h>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/rand15.h"
+
+static uint32_t randState = kRand15StartState;
+
+uint32_t platformMilliseconds() {
+  // CLOCK_MONOTONIC never jumps with the wall clock; truncating to 32 bits
+  // gives the wrapping millisecond counter the frame clock expects.
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void platformSleep(uint32_t ms) {
+  timespec left = {static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+  // A signal cuts nanosleep short; go on sleeping for what remains.
+  while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+  }
+}
+
+uint32_t platformWallSeconds() { return static_cast<uint32_t>(time(nullptr)); }
+
+void platformHideCursor() { glutSetCursor(GLUT_CURSOR_NONE); }
+
+int platformRand() { return rand15Next(randState); }
+
+void platformSeedRandom(uint32_t seed) { randState = seed; }
