@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End to end: the real screensaver on its own Xvfb, driven by xdotool.
+# usage: e2e.sh path/to/quillora
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+xvfb=$here/../support/with-xvfb
+title='Quillora screensaver v0.1 - Pellworth'
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# start_saver: runs quillora in the background on $DISPLAY and waits for its window.
+start_saver() {
+  "$bin" some --switches /s 2>"$tmp/stderr" &
+  pid=$!
+  wid=$(timeout 10 xdotool search --sync --name "^${title}\$" | head -n1)
+  [ -n "$wid" ] || { fail "no window titled '$title'"; return 1; }
+}
+
+# wait_exit SECONDS: waits for the saver to end; sets status (or 'running').
+wait_exit() {
+  status=running
+  for _ in $(seq 1 $(($1 * 20))); do
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; return; fi
+    sleep 0.05
+  done
+}
+
+# A run on a private 1280×720 server: window, picture, staying alive, one input.
+one_run() {
+  local input=$1
+  start_saver || return
+  geom=$(xwininfo -id "$wid")
+  w=$(awk '/^  Width:/ {print $2}' <<<"$geom"); h=$(awk '/^  Height:/ {print $2}' <<<"$geom")
+  x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geom"); y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geom")
+  [ "$w $h $x $y" = "1280 720 0 0" ] || fail "$input: window is ${w}x${h} at $x,$y, not the whole 1280x720 screen"
+  sleep 3
+  import -window root "$tmp/shot.png" 2>/dev/null
+  max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+  awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "$input: picture is black after 3 s (max $max)"
+  kill -0 "$pid" 2>/dev/null || { fail "$input: ended without input"; return; }
+  case $input in
+    key) xdotool key a ;;
+    special) xdotool key F5 ;;
+    click) xdotool click 1 ;;
+    move) xdotool mousemove_relative 7 3 ;;
+  esac
+  wait_exit 5
+  [ "$status" = 0 ] || fail "$input: ended with status $status, not 0"
+  [ "$status" = running ] && kill "$pid"
+  echo "ok: $input ends it with status 0"
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+if [ "${1:-}" != "" ] && [ "${2:-}" = "--inner" ]; then
+  one_run "$3"
+  exit $((failures > 0))
+fi
+
+for input in key special click move; do
+  "$xvfb" 1280x720 "$0" "$bin" --inner "$input" || failures=$((failures + 1))
+done
+
+# No display at all: a clear message and a non-zero exit, promptly.
+env -u DISPLAY timeout 10 "$bin" 2>"$tmp/nodisplay"; status=$?
+{ [ "$status" != 0 ] && [ "$status" != 124 ] && grep -qi 'display' "$tmp/nodisplay"; } \
+  || fail "without a display: status $status, message '$(cat "$tmp/nodisplay")'"
+# A display without GL.
+XVFB_ARGS="-extension GLX" "$xvfb" 640x480 timeout 10 "$bin" 2>"$tmp/nogl"; status=$?
+{ [ "$status" != 0 ] && [ "$status" != 124 ] && [ -s "$tmp/nogl" ]; } \
+  || fail "without GLX: status $status, message '$(cat "$tmp/nogl")'"
+echo "no display: $(head -n1 "$tmp/nodisplay")"
+echo "no GL: $(head -n1 "$tmp/nogl")"
+
+[ "$failures" = 0 ] && echo "end to end: every check passed" || echo "end to end: $failures check(s) failed"
+exit $((failures > 0))

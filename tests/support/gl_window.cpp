@@ -1,0 +1,40 @@
+#include "tests/support/gl_window.h"
+
+#include <GL/freeglut.h>
+
+#include "app/shell.h"
+
+void openTestWindow(int size) {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  static char name[] = "quillora-test";
+  static char* argv[] = {name, nullptr};
+  int argc = 1;
+  glutInit(&argc, argv);
+  glutInitWindowSize(size, size);
+  glutInitWindowPosition(0, 0);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+  glutCreateWindow("quillora-test");
+  glutDisplayFunc([] {});
+  // Let the server map the window so the default framebuffer is backed.
+  for (int i = 0; i < 20; ++i) glutMainLoopEvent();
+  setFixedGlState();
+  onReshape(size, size);
+}
+
+std::vector<uint8_t> readBackBuffer(int width, int height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+void clearBackBuffer(int level) {
+  glDrawBuffer(GL_BACK);
+  float v = static_cast<float>(level) / 255.0f;
+  glClearColor(v, v, v, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
