@@ -99,15 +99,16 @@ TEST_F(IdleTest, TwentySixthCallArmsTheExitAndItStaysArmed) {
 // caught up to 10 s at most (602 steps of 0.0166 s), and the fade stays finite.
 TEST_F(IdleTest, HugeGapsAreBounded) {
   const uint32_t gaps[] = {86400000u /* a day */, 0x80000000u /* 2^31 ms */, 0xFFFFFFFFu};
-  uint32_t now = 5000;
   for (uint32_t gap : gaps) {
+    timeAccumulator = 0.0f;
+    smoothedFrameTime = 0.0f;
+    scriptedNowMs = 1000;
+    startClock();
     uint32_t before = stepCount;
-    now += gap;
-    idleAt(now);
-    EXPECT_EQ(stepCount - before, 602u) << "gap " << gap;
+    idleAt(1000 + gap);
+    EXPECT_EQ(stepCount - before, 602u) << "gap " << gap;  // 10 / 0.0166 = 602.4
     EXPECT_LT(timeAccumulator, kStepSeconds);
-    EXPECT_TRUE(std::isfinite(smoothedFrameTime));
-    EXPECT_LE(smoothedFrameTime, 0.1f);
+    EXPECT_NEAR(smoothedFrameTime, 0.1f, 1e-6f);          // 1% of the 10 s it was cut to
   }
 }
 

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "app/shell.h"
+#include "render/render.h"
 
 void openTestWindow(int size) {
   static bool open = false;
@@ -38,3 +39,6 @@ void clearBackBuffer(int level) {
   glClearColor(v, v, v, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
+
+// The test window is this program's window: frames are shown by swapping it.
+void presentFrame() { glutSwapBuffers(); }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// Opens (once) a size×size double-buffered RGB window, sets the program's
+// Supplies presentFrame (a buffer swap). Opens (once) a size×size double-buffered RGB window, sets the program's
 // fixed GL state and projection, and returns when the first map is done.
 void openTestWindow(int size);
 
