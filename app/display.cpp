@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "app/shell.h"
+#include "render/render.h"
 
 void setFixedGlState() {
   // Blending is the only capability: no depth test, no point smoothing, and
@@ -22,4 +23,7 @@ void onReshape(int width, int height) {
   float h = static_cast<float>(height > 0 ? height : 1);
   gluPerspective(60.0, w / h, static_cast<double>(0.1f), 40.0);
   // The matrix mode stays GL_PROJECTION; the renderer sets its own modes.
+  // The kept picture has the old size (and after the full-screen switch the
+  // buffer holds nothing useful): the next frame starts from black.
+  resetTrails(width, height, driverTakesAnyTextureSize());
 }

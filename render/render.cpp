@@ -4,8 +4,132 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "app/state.h"
+
+static_assert(std::is_same_v<GLuint, unsigned>);
+
+unsigned historyTexture = 0;
+int historyWidth = 0, historyHeight = 0;
+int historyTexWidth = 0, historyTexHeight = 0;
+
+// Whole-word search of a space-separated GL extension list.
+static bool listsExtension(const char* list, const char* name) {
+  size_t length = std::strlen(name);
+  for (const char* at = list; (at = std::strstr(at, name)) != nullptr; at += length) {
+    bool startsWord = at == list || at[-1] == ' ';
+    bool endsWord = at[length] == ' ' || at[length] == '\0';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+bool driverTakesAnyTextureSize() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  // The version string starts "major.minor"; only the major number matters.
+  int major = 0;
+  for (const char* c = version; c != nullptr && *c >= '0' && *c <= '9'; ++c) major = major * 10 + (*c - '0');
+  if (major >= 2) return true;
+  return extensions != nullptr && listsExtension(extensions, "GL_ARB_texture_non_power_of_two");
+}
+
+static int powerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
+}
+
+void resetTrails(int width, int height, bool anyTextureSize) {
+  historyWidth = historyHeight = 0;
+  historyTexWidth = historyTexHeight = 0;
+  if (width <= 0 || height <= 0) return;
+  int texWidth = anyTextureSize ? width : powerOfTwoAtLeast(width);
+  int texHeight = anyTextureSize ? height : powerOfTwoAtLeast(height);
+  // A window beyond what the driver can texture keeps no history rather
+  // than drawing an incomplete texture (a flat colour) over every frame.
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (texWidth > maxSide || texHeight > maxSide) return;
+
+  if (historyTexture == 0) glGenTextures(1, &historyTexture);
+  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  // One level, nearest texels: with one texel per pixel each pixel gets its
+  // own texel back unchanged. (The default minifying filter wants mipmaps.)
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  // Every texel black, padding included, read tightly packed whatever the
+  // unpack state was.
+  std::vector<uint8_t> black(static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight) * 3);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, black.data());
+  glPopClientAttrib();
+
+  historyWidth = width;
+  historyHeight = height;
+  historyTexWidth = texWidth;
+  historyTexHeight = texHeight;
+}
+
+void keepPicture() {
+  if (historyWidth == 0) return;
+  // From the buffer this frame was drawn into (the back buffer of a
+  // double-buffered window), before the swap makes its content undefined.
+  GLint drawBuffer = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+  glReadBuffer(static_cast<GLenum>(drawBuffer));
+  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, historyWidth, historyHeight);
+}
+
+// One quad over the viewport in device coordinates. Texel i spans
+// [i, i+1)/texSide, so with texture coordinates running 0..side/texSide the
+// centre of pixel i samples at (i + 0.5)/texSide, the centre of texel i.
+// Texturing is on only for this quad and blending off: every pixel becomes
+// its texel exactly, whatever the buffer held before.
+void restorePicture() {
+  if (historyWidth == 0) return;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+
+  glDisable(GL_BLEND);
+  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+  float s = static_cast<float>(historyWidth) / static_cast<float>(historyTexWidth);
+  float t = static_cast<float>(historyHeight) / static_cast<float>(historyTexHeight);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glTexCoord2f(s, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glTexCoord2f(s, t);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glTexCoord2f(0.0f, t);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
 
 // Darkens the whole picture by exp(−f/0.03) for a smoothed frame time of f
 // seconds: a 30 ms time constant whatever the frame rate. Drawn in device
@@ -76,9 +200,11 @@ static void drawPoints() {
 }
 
 void renderFrame() {
+  restorePicture();
   fadePicture();
   placeCamera();
   drawPoints();
+  keepPicture();
   glFlush();
   presentFrame();
 }

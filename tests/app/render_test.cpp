@@ -57,6 +57,7 @@ TEST_F(RenderTest, FadeKeepsExpOfMinusFOverThirtyMsOfThePicture) {
   const float frameTimes[] = {0.0f, 0.0166f, 0.03f, 0.1f};
   for (float f : frameTimes) {
     drawGreyRamp();
+    keepPicture();  // the frame starts from the kept picture, not the buffer
     std::vector<uint8_t> before = readBackBuffer(kSize, kSize);
     smoothedFrameTime = f;
     renderFrame();
