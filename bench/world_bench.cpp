@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "app/state.h"
 #include "platform/platform.h"
@@ -48,10 +50,13 @@ static void BM_WholeKeyScalar(benchmark::State& state) { runWholeKey(state, Radi
 static void BM_WholeKeySse2(benchmark::State& state) { runWholeKey(state, RadiiPath::kSse2); }
 static void BM_WholeKeyAvx2(benchmark::State& state) { runWholeKey(state, RadiiPath::kAvx2); }
 static void BM_WholeKeyFastest(benchmark::State& state) { runWholeKey(state, fastestRadiiPath()); }
-BENCHMARK(BM_WholeKeyScalar)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeKeySse2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeKeyAvx2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeKeyFastest)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The machine may be shared: with --benchmark_repetitions the minimum is the
+// figure least disturbed by other work.
+static double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+BENCHMARK(BM_WholeKeyScalar)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_WholeKeySse2)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_WholeKeyAvx2)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_WholeKeyFastest)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 // The start-up build: table, cloud, two wave sets and two whole keys.
 static void BM_WorldBuild(benchmark::State& state) {
@@ -64,7 +69,7 @@ static void BM_WorldBuild(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_WorldBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldBuild)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 // One ordinary step: 334 points of the key under construction. Phases 1..1197
 // in turn, so no ring turn is included.
@@ -78,7 +83,7 @@ static void BM_AdvanceKeyRingStep(benchmark::State& state) {
     step = step == 1197 ? 1 : step + 1;
   }
 }
-BENCHMARK(BM_AdvanceKeyRingStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdvanceKeyRingStep)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
 
 // The step that turns the ring: a new wave set plus the first 334 points.
 static void BM_AdvanceKeyRingTurn(benchmark::State& state) {
@@ -89,4 +94,4 @@ static void BM_AdvanceKeyRingTurn(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_AdvanceKeyRingTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdvanceKeyRingTurn)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);

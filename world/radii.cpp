@@ -9,6 +9,7 @@
 // same scalar code, so all paths give the same bits.
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/state.h"
 #include "world/world.h"
@@ -55,48 +56,44 @@ static void evaluateScalar(int slot, int first, int end) {
 #if defined(__x86_64__)
 
 // The vector paths work through chunks of up to kChunkPoints consecutive
-// points wave by wave: for each of the 50 wave positions m, every point of
-// the chunk adds its term for wave (j mod 4) + 4m. Each point still adds its
-// terms in wave order; working wave-major keeps the table reads within the
-// one or two rows of the current waves (32 KiB each) instead of spreading
-// every point's 50 reads over the whole table, which does not fit in L2.
+// points, wave by wave: for each of the 50 wave positions m, every point of
+// the chunk adds its term for wave (j mod 4) + 4m, so each point still adds
+// its terms in wave order. Slot q of a chunk holds its points q, q+4, q+8, ...
+// (lane s is point first + q + 4s), all of the family (first + q) mod 4 and so
+// sharing one wave at each m. Lanes past the chunk's last point are padded
+// with zero directions; they read column 4096 and are never stored.
 //
-// Inside a chunk the points go in groups of 4·L (L lanes), and register q of
-// a group holds its points q, q+4, ..., q+4(L−1), which all share the family
-// (first + q) mod 4 and so the same wave. A group cut short by the chunk's end
-// is padded with zero directions; those lanes read column 4096 and are never
-// stored.
-static constexpr int kChunkPoints = 1024;
+// The table is read with plain loads, two columns taken from each 64-bit word
+// of the column vector: on many CPUs that is faster than a gather.
+static constexpr int kChunkPoints = 2048;
+static constexpr int kSlotLanes = kChunkPoints / 4;  // lanes per family slot
 
-// Stages the chunk's directions as vectors v = 4·group + q of L lanes.
-template <int L>
-static void stageChunk(int first, int count, int groups, float (*px)[L], float (*py)[L], float (*pz)[L]) {
-  for (int p = 0; p < groups * 4 * L; ++p) {
+struct alignas(32) ChunkStage {
+  float x[4][kSlotLanes], y[4][kSlotLanes], z[4][kSlotLanes];  // directions per slot
+  float sums[4][kSlotLanes];  // e per lane
+};
+
+// Lanes per slot actually evaluated: enough for count points, in whole vectors of L.
+static int stageChunk(ChunkStage& c, int first, int count, int vectorLanes) {
+  int lanes = (count + 3) / 4;
+  lanes = (lanes + vectorLanes - 1) / vectorLanes * vectorLanes;
+  for (int p = 0; p < 4 * lanes; ++p) {
     Float3 d = p < count ? pointDirs[first + p] : Float3{0.0f, 0.0f, 0.0f};
-    int v = (p / (4 * L)) * 4 + (p & 3);
-    int lane = (p % (4 * L)) >> 2;
-    px[v][lane] = d.x;
-    py[v][lane] = d.y;
-    pz[v][lane] = d.z;
+    c.x[p & 3][p >> 2] = d.x;
+    c.y[p & 3][p >> 2] = d.y;
+    c.z[p & 3][p >> 2] = d.z;
+    c.sums[p & 3][p >> 2] = 1.0f;
   }
+  return lanes;
 }
 
-template <int L>
-static void storeChunk(int slot, int first, int count, const float (*sums)[L]) {
-  for (int p = 0; p < count; ++p) {
-    int v = (p / (4 * L)) * 4 + (p & 3);
-    int lane = (p % (4 * L)) >> 2;
-    keyRadii[slot][first + p] = finishRadius(first + p, sums[v][lane]);
-  }
+static void storeChunk(const ChunkStage& c, int slot, int first, int count) {
+  for (int p = 0; p < count; ++p) keyRadii[slot][first + p] = finishRadius(first + p, c.sums[p & 3][p >> 2]);
 }
 
-static void evaluateChunkSse2(int slot, int first, int count) {
+static void evaluateChunkSse2(ChunkStage& c, int slot, int first, int count) {
   constexpr int L = 4;
-  constexpr int kVectors = kChunkPoints / L;
-  alignas(16) float px[kVectors][L], py[kVectors][L], pz[kVectors][L], sums[kVectors][L];
-  const int groups = (count + 4 * L - 1) / (4 * L);
-  stageChunk<L>(first, count, groups, px, py, pz);
-  for (int v = 0; v < groups * 4; ++v) _mm_store_ps(sums[v], _mm_set1_ps(1.0f));
+  const int lanes = stageChunk(c, first, count, L);
   const __m128 scale = _mm_set1_ps(4095.0f);
   const __m128 high = _mm_set1_ps(4095.0f);
   const __m128 low = _mm_set1_ps(-4096.0f);
@@ -109,27 +106,24 @@ static void evaluateChunkSse2(int slot, int first, int count) {
       const __m128 wz = _mm_set1_ps(waveDirs[i].z);
       const __m128 amp = _mm_set1_ps(waveAmps[i]);
       const float* row = ringTable[i / kWavesPerOctave];
-      for (int v = q; v < groups * 4; v += 4) {
-        __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, _mm_load_ps(px[v])), _mm_mul_ps(wy, _mm_load_ps(py[v]))),
-                              _mm_mul_ps(wz, _mm_load_ps(pz[v])));
+      for (int s = 0; s < lanes; s += L) {
+        __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, _mm_load_ps(&c.x[q][s])), _mm_mul_ps(wy, _mm_load_ps(&c.y[q][s]))),
+                              _mm_mul_ps(wz, _mm_load_ps(&c.z[q][s])));
         __m128 t = _mm_max_ps(_mm_min_ps(_mm_mul_ps(scale, d), high), low);
-        alignas(16) int n[L];
-        _mm_store_si128(reinterpret_cast<__m128i*>(n), _mm_add_epi32(_mm_cvttps_epi32(t), centre));
-        __m128 value = _mm_setr_ps(row[n[0]], row[n[1]], row[n[2]], row[n[3]]);
-        _mm_store_ps(sums[v], _mm_add_ps(_mm_load_ps(sums[v]), _mm_mul_ps(value, amp)));
+        alignas(16) uint64_t column[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm_add_epi32(_mm_cvttps_epi32(t), centre));
+        __m128 value = _mm_setr_ps(row[static_cast<uint32_t>(column[0])], row[column[0] >> 32],
+                                   row[static_cast<uint32_t>(column[1])], row[column[1] >> 32]);
+        _mm_store_ps(&c.sums[q][s], _mm_add_ps(_mm_load_ps(&c.sums[q][s]), _mm_mul_ps(value, amp)));
       }
     }
   }
-  storeChunk<L>(slot, first, count, sums);
+  storeChunk(c, slot, first, count);
 }
 
-__attribute__((target("avx2"))) static void evaluateChunkAvx2(int slot, int first, int count) {
+__attribute__((target("avx2"))) static void evaluateChunkAvx2(ChunkStage& c, int slot, int first, int count) {
   constexpr int L = 8;
-  constexpr int kVectors = kChunkPoints / L;
-  alignas(32) float px[kVectors][L], py[kVectors][L], pz[kVectors][L], sums[kVectors][L];
-  const int groups = (count + 4 * L - 1) / (4 * L);
-  stageChunk<L>(first, count, groups, px, py, pz);
-  for (int v = 0; v < groups * 4; ++v) _mm256_store_ps(sums[v], _mm256_set1_ps(1.0f));
+  const int lanes = stageChunk(c, first, count, L);
   const __m256 scale = _mm256_set1_ps(4095.0f);
   const __m256 high = _mm256_set1_ps(4095.0f);
   const __m256 low = _mm256_set1_ps(-4096.0f);
@@ -142,18 +136,23 @@ __attribute__((target("avx2"))) static void evaluateChunkAvx2(int slot, int firs
       const __m256 wz = _mm256_set1_ps(waveDirs[i].z);
       const __m256 amp = _mm256_set1_ps(waveAmps[i]);
       const float* row = ringTable[i / kWavesPerOctave];
-      for (int v = q; v < groups * 4; v += 4) {
+      for (int s = 0; s < lanes; s += L) {
         __m256 d = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(wx, _mm256_load_ps(px[v])), _mm256_mul_ps(wy, _mm256_load_ps(py[v]))),
-            _mm256_mul_ps(wz, _mm256_load_ps(pz[v])));
+            _mm256_add_ps(_mm256_mul_ps(wx, _mm256_load_ps(&c.x[q][s])), _mm256_mul_ps(wy, _mm256_load_ps(&c.y[q][s]))),
+            _mm256_mul_ps(wz, _mm256_load_ps(&c.z[q][s])));
         __m256 t = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(scale, d), high), low);
-        __m256i n = _mm256_add_epi32(_mm256_cvttps_epi32(t), centre);
-        __m256 value = _mm256_i32gather_ps(row, n, 4);
-        _mm256_store_ps(sums[v], _mm256_add_ps(_mm256_load_ps(sums[v]), _mm256_mul_ps(value, amp)));
+        alignas(32) uint64_t column[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_add_epi32(_mm256_cvttps_epi32(t), centre));
+        __m128 lo = _mm_setr_ps(row[static_cast<uint32_t>(column[0])], row[column[0] >> 32],
+                                row[static_cast<uint32_t>(column[1])], row[column[1] >> 32]);
+        __m128 hi = _mm_setr_ps(row[static_cast<uint32_t>(column[2])], row[column[2] >> 32],
+                                row[static_cast<uint32_t>(column[3])], row[column[3] >> 32]);
+        __m256 value = _mm256_set_m128(hi, lo);
+        _mm256_store_ps(&c.sums[q][s], _mm256_add_ps(_mm256_load_ps(&c.sums[q][s]), _mm256_mul_ps(value, amp)));
       }
     }
   }
-  storeChunk<L>(slot, first, count, sums);
+  storeChunk(c, slot, first, count);
 }
 
 #endif
@@ -185,13 +184,16 @@ void evaluateRadiiWith(RadiiPath path, int slot, int first, int end) {
   if (end > kPointCount) end = kPointCount;
   if (first >= end) return;
   if (!radiiPathSupported(path)) path = fastestRadiiPath();
+#if defined(__x86_64__)
+  ChunkStage stage;  // working copy of one chunk, on the stack (32 KiB)
+#endif
   switch (path) {
 #if defined(__x86_64__)
     case RadiiPath::kAvx2:
-      for (int j = first; j < end; j += kChunkPoints) evaluateChunkAvx2(slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
+      for (int j = first; j < end; j += kChunkPoints) evaluateChunkAvx2(stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
       return;
     case RadiiPath::kSse2:
-      for (int j = first; j < end; j += kChunkPoints) evaluateChunkSse2(slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
+      for (int j = first; j < end; j += kChunkPoints) evaluateChunkSse2(stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
       return;
 #endif
     default:
