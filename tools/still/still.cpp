@@ -1,0 +1,113 @@
+#include "tools/still/still.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/shell.h"
+#include "camera/camera.h"
+#include "platform/platform.h"
+#include "tools/still/output.h"
+#include "tools/still/virtual_platform.h"
+#include "world/world.h"
+
+static char message[PATH_MAX + 256];
+static char fileName[PATH_MAX + 8];
+static uint8_t* pixels = nullptr;  // one frame of 8-bit RGB, allocated once
+
+static int failRun() {
+  abandonOutput();
+  std::fprintf(stderr, "quillora-still: %s\n", message);
+  return 1;
+}
+
+static const char* nameOfFile(const StillOptions& o, int number) {
+  if (!o.sequence) return o.output;
+  numberedName(o.output, number, fileName, sizeof fileName);
+  return fileName;
+}
+
+// Writes what is on the surface now as file number `number` (1-based); the
+// first file was begun before rendering, each later one is begun here.
+static bool writeFrame(const StillOptions& o, int number) {
+  const char* name = nameOfFile(o, number);
+  if (number > 1 && !beginOutput(name, message, sizeof message)) return false;
+  readFrame(pixels, o.width, o.height);
+  return finishOutput(name, pixels, o.width, o.height, message, sizeof message);
+}
+
+// Frames due at or before atMs: the n with frameDueMs(n) <= atMs.
+static uint64_t framesDueBy(uint32_t atMs) { return (static_cast<uint64_t>(atMs + 1) * 60u - 1u) / 1000u; }
+
+static void showProgress(bool tty, uint64_t done, uint64_t total) {
+  if (!tty) return;
+  std::fprintf(stderr, "\rquillora-still: frame %llu of %llu", static_cast<unsigned long long>(done),
+               static_cast<unsigned long long>(std::max(done, total)));
+}
+
+// Steps the show frame by frame on the virtual clock. For each frame the
+// clock is set to the frame's due time and onIdle is called; when it finds
+// less than one step stored and returns without drawing, the clock moves on
+// one millisecond and onIdle is called again, as a real machine polling its
+// millisecond clock would. The picture for atMs is whatever the surface
+// holds when the clock first has to pass atMs.
+static bool runFrames(const StillOptions& o) {
+  bool tty = isatty(STDERR_FILENO) != 0;
+  uint64_t total = std::max<uint64_t>(framesDueBy(o.atMs), 1) + static_cast<uint64_t>(o.frames) - 1;
+  int written = 0;
+  bool capturing = false;  // every frame presented from now on is written
+  for (;;) {
+    uint64_t before = presentedFrames;
+    for (uint32_t t = std::max(virtualNowMs, frameDueMs(before + 1));; ++t) {
+      if (!capturing && t > o.atMs) {
+        capturing = true;
+        if (before > 0) {
+          if (!writeFrame(o, ++written)) return false;
+          if (written == o.frames) return true;
+        }
+      }
+      virtualNowMs = t;
+      onIdle();
+      if (presentedFrames != before) break;
+    }
+    showProgress(tty, presentedFrames, total);
+    if (capturing) {
+      if (!writeFrame(o, ++written)) return false;
+      if (written == o.frames) return true;
+    }
+  }
+}
+
+int runStill(const StillOptions& o, SurfaceChoice surface) {
+  uint32_t seed = o.seedGiven ? o.seed : realWallSeconds();
+  if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
+
+  removeOutputOnSignals();
+  if (!beginOutput(nameOfFile(o, 1), message, sizeof message)) return failRun();
+  pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 3u));
+  if (pixels == nullptr) {
+    std::snprintf(message, sizeof message, "not enough memory for a %dx%d picture", o.width, o.height);
+    return failRun();
+  }
+
+  // The screensaver's start-up, with the offscreen surface for the window
+  // and the seed for the wall clock.
+  resetCamera();
+  if (!openOffscreen(o.width, o.height, surface, message, sizeof message)) return failRun();
+  setFixedGlState();
+  platformHideCursor();
+  virtualWallSeconds = seed;
+  platformSeedRandom(platformWallSeconds());
+  buildWorld();
+  virtualNowMs = 0;
+  startClock();
+  onReshape(o.width, o.height);
+
+  bool ok = runFrames(o);
+  if (isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+  return ok ? 0 : failRun();
+}
