@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Window faults: the running screensaver's window is resized 30 times, to
+# ordinary, odd, tiny and oversized shapes, on its own 1280×720 Xvfb. It must
+# stay alive, raise no GL error (Mesa reports each one on stderr when
+# MESA_DEBUG is set), still draw a picture afterwards, and end with status 0
+# on a key press.
+# usage: resize.sh path/to/quillora
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+title='Quillora screensaver v0.1 - Pellworth'
+
+if [ "${2:-}" != --inner ]; then
+  exec "$here/../support/with-xvfb" 1280x720 "$0" "$bin" --inner
+fi
+
+tmp=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The window opens at the origin under the pointer; with the pointer at (0, 0)
+# no crossing or motion report can carry a new position and end the run.
+xdotool mousemove 0 0
+MESA_DEBUG=1 "$bin" 2>"$tmp/stderr" &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name "^${title}\$" | head -n1)
+[ -n "$wid" ] || { echo "FAIL: no window"; exit 1; }
+sleep 1
+
+sizes=(1x1 17x913 640x480 2x2 1280x720 913x17 1x720 1280x1 3x5 1024x768
+       800x600 1x1 1919x1079 7x7 1280x720 2560x1440 333x777 64x64 1x2 720x1280
+       4096x2160 100x1 5x3 1279x719 1281x721 31x31 999x1 1x999 640x360 1280x720)
+for size in "${sizes[@]}"; do
+  xdotool windowsize "$wid" "${size%x*}" "${size#*x}"
+  sleep 0.2
+  kill -0 "$pid" 2>/dev/null || { fail "not running after the resize to $size"; break; }
+  actual=$(xwininfo -id "$wid" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}')
+  [ "$actual" = "$size" ] || fail "window is $actual, not the $size asked for"
+done
+echo "resized ${#sizes[@]} times"
+
+if kill -0 "$pid" 2>/dev/null; then
+  sleep 3
+  actual=$(xwininfo -id "$wid" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}')
+  [ "$actual" = 1280x720 ] || fail "window is $actual after the last resize, not 1280x720"
+  import -window root "$tmp/shot.png" 2>/dev/null
+  max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+  awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "picture is black after the resizes (max $max)"
+  echo "picture after the resizes: brightest grey $max"
+  xdotool key a
+  status=running
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; break; fi
+    sleep 0.05
+  done
+  [ "$status" = 0 ] || fail "a key press ended it with status $status, not 0"
+  echo "key press: status $status"
+fi
+
+if grep -E 'Mesa: User error|GL_INVALID|GL_OUT_OF_MEMORY' "$tmp/stderr" >"$tmp/glerrors"; then
+  fail "GL errors: $(sort -u "$tmp/glerrors" | head -n5 | tr '\n' ';')"
+fi
+[ -s "$tmp/stderr" ] && { echo "stderr:"; head -n20 "$tmp/stderr"; }
+
+[ "$failures" = 0 ] && echo "resizes: every check passed" || echo "resizes: $failures check(s) failed"
+exit $((failures > 0))
