@@ -1,0 +1,134 @@
+// What keeping the picture costs: the copy of the finished frame into the
+// history texture plus drawing it back, at 1280×720 and 1920×1080, against
+// the whole frame. Needs an X display with GLX (run under Xvfb for Mesa's
+// figures: tests/support/with-xvfb 1920x1080 quillora_bench); without
+// DISPLAY these benchmarks skip with a message.
+// Every timed piece ends with glFinish, so the rasteriser's work is counted,
+// and times are wall-clock (the rasteriser runs on its own threads).
+
+#include <benchmark/benchmark.h>
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#include "app/shell.h"
+#include "app/state.h"
+#include "render/render.h"
+
+// A cloud like the real one: 400,000 unit directions, colours 0.1..1.1 at
+// alpha 0.008, radii near 1 that differ from key to key, seen from 2 units.
+static void fillCloud() {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int j = 0; j < kPointCount; ++j) {
+    float z = 2.0f * unit(rng) - 1.0f;
+    float a = 6.2831853f * unit(rng);
+    float s = std::sqrt(1.0f - z * z);
+    pointDirs[j] = {s * std::cos(a), s * std::sin(a), z};
+    for (int c = 0; c < 3; ++c) pointColors[j][c] = 0.1f + unit(rng);
+    pointColors[j][3] = 0.008f;
+    for (int slot = 0; slot < kKeySlotCount; ++slot) keyRadii[slot][j] = 0.8f + 0.4f * unit(rng);
+  }
+  keySlot = 0;
+  phase = 600;
+  eye = {0.0f, 0.3f, 2.0f};
+  lookTarget = {0.0f, 0.0f, 0.0f};
+  smoothedFrameTime = 0.0167f;
+}
+
+// Opens the window once and gives it the benchmark's size; false when there
+// is no display to open it on.
+static bool windowOfSize(benchmark::State& state, int width, int height) {
+  static bool open = false;
+  if (!open) {
+    if (std::getenv("DISPLAY") == nullptr) {
+      state.SkipWithError("no DISPLAY: run under an X server, e.g. tests/support/with-xvfb 1920x1080 quillora_bench");
+      return false;
+    }
+    static char name[] = "quillora-bench";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    glutInit(&argc, argv);
+    glutInitWindowSize(width, height);
+    glutInitWindowPosition(0, 0);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+    glutCreateWindow("quillora-bench");
+    glutDisplayFunc([] {});
+    glutReshapeFunc(onReshape);
+    setFixedGlState();
+    fillCloud();
+    open = true;
+  }
+  glutReshapeWindow(width, height);
+  for (int i = 0; i < 400; ++i) {
+    glutMainLoopEvent();
+    if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) break;
+  }
+  if (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
+    state.SkipWithError("the window did not take the size (is the screen large enough?)");
+    return false;
+  }
+  onReshape(width, height);
+  presentFrame();  // the first swap after a resize reallocates the buffers
+  return true;
+}
+
+static double secondsOf(void (*work)(), int repeats) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < repeats; ++i) {
+    work();
+    glFinish();
+  }
+  auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(t1 - t0).count() / repeats;
+}
+
+static void keepAndRestore() {
+  restorePicture();
+  keepPicture();
+}
+
+// The measure alone: the draw-back and the copy that every frame adds.
+static void BM_TrailsMeasure(benchmark::State& state) {
+  if (!windowOfSize(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) return;
+  for (auto _ : state) {
+    keepAndRestore();
+    glFinish();
+  }
+}
+
+// The whole frame with the measure, with the measure's share of it: the
+// measure is timed again beside the frame so both figures come from the
+// same conditions.
+static void BM_FrameWithTrails(benchmark::State& state) {
+  if (!windowOfSize(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) return;
+  for (auto _ : state) {
+    renderFrame();
+    glFinish();
+  }
+  double frame = secondsOf(renderFrame, 10);
+  double measure = secondsOf(keepAndRestore, 30);
+  state.counters["frame_ms"] = frame * 1e3;
+  state.counters["measure_ms"] = measure * 1e3;
+  state.counters["measure_pct"] = 100.0 * measure / frame;
+}
+
+// The same frame trusting the back buffer (no history), for comparison.
+static void BM_FrameTrustingBackBuffer(benchmark::State& state) {
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  if (!windowOfSize(state, width, height)) return;
+  resetTrails(0, 0, true);
+  for (auto _ : state) {
+    renderFrame();
+    glFinish();
+  }
+  onReshape(width, height);
+}
+
+BENCHMARK(BM_TrailsMeasure)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWithTrails)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameTrustingBackBuffer)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();
