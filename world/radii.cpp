@@ -31,7 +31,7 @@ int ringColumn(float d) {
   return 4096 + static_cast<int>(t);
 }
 
-// Steps 3–7 of a point's radius from its wave sum e: base radius rising with
+// The radius of point j from its wave sum e: base radius rising with
 // the index, sign by parity, square-root relief. e = 0 gives −0.
 static inline float finishRadius(int j, float e) {
   float r0 = (static_cast<float>(j) * 2.5e-06f) * 0.03f + 0.81f;
