@@ -28,6 +28,14 @@ bool beginOutput(const char* path, char* message, int size) {
     sayErrno(message, size, "write", path);
     return false;
   }
+  // An existing directory would only be found out by the rename, after
+  // all the rendering.
+  struct stat existing;
+  if (stat(path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    sayErrno(message, size, "write", path);
+    return false;
+  }
   std::snprintf(tempPath, sizeof tempPath, "%.*s%s", dirLength, path, kTempName);
   tempFd = mkstemp(tempPath);
   if (tempFd < 0) {

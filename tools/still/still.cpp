@@ -84,7 +84,6 @@ static bool runFrames(const StillOptions& o) {
 
 int runStill(const StillOptions& o, SurfaceChoice surface) {
   uint32_t seed = o.seedGiven ? o.seed : realWallSeconds();
-  if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
 
   removeOutputOnSignals();
   if (!beginOutput(nameOfFile(o, 1), message, sizeof message)) return failRun();
@@ -98,6 +97,9 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   // and the seed for the wall clock.
   resetCamera();
   if (!openOffscreen(o.width, o.height, surface, message, sizeof message)) return failRun();
+  // Named once nothing can fail before the show starts, so that a failed
+  // start says only what went wrong.
+  if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
   setFixedGlState();
   platformHideCursor();
   virtualWallSeconds = seed;
@@ -108,6 +110,13 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   onReshape(o.width, o.height);
 
   bool ok = runFrames(o);
-  if (isatty(STDERR_FILENO)) std::fputc('\n', stderr);
-  return ok ? 0 : failRun();
+  if (!ok) {
+    if (isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    return failRun();
+  }
+  // The last report counts every frame presented, whatever the estimate was.
+  if (isatty(STDERR_FILENO))
+    std::fprintf(stderr, "\rquillora-still: frame %llu of %llu\n", static_cast<unsigned long long>(presentedFrames),
+                 static_cast<unsigned long long>(presentedFrames));
+  return 0;
 }

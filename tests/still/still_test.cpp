@@ -1,0 +1,429 @@
+// quillora-still as a user runs it: the real binary on Mesa's surfaceless
+// EGL, its PNG files read back with libpng. Pictures are 320×180 to keep the
+// renders short; each point is 6 pixels square at any size, so at this size
+// the shells look dense and bright.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <png.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr int kLit = 64;  // a pixel is lit when its brightest channel reaches a quarter of full scale
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  int peak(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return std::max({p[0], p[1], p[2]});
+  }
+};
+
+Image readPng(const std::string& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    ADD_FAILURE() << path << ": " << png.message;
+    return image;
+  }
+  png.format = PNG_FORMAT_RGB;
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << path << ": " << png.message;
+    image = Image{};
+  }
+  return image;
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh directory for one test's files, removed with everything in it.
+struct ScratchDir {
+  std::string path;
+  ScratchDir() {
+    std::string pattern = testing::TempDir() + "quillora-still-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    path = buf.data();
+  }
+  ~ScratchDir() { removeTree(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  static void removeTree(const std::string& dir) {
+    for (const std::string& name : entries(dir)) {
+      std::string full = dir + "/" + name;
+      struct stat st;
+      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removeTree(full);
+      else unlink(full.c_str());
+    }
+    rmdir(dir.c_str());
+  }
+  // Every name in dir, hidden ones included.
+  static std::set<std::string> entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.insert(name);
+      }
+      closedir(d);
+    }
+    return names;
+  }
+};
+
+struct ToolRun {
+  int status = -1;  // exit status, or -1 if the tool did not exit normally
+  std::string err;  // everything it wrote on stderr
+};
+
+// Starts the tool with args, stderr into errPath and env entries added to
+// the environment. The caller collects it with finish().
+struct Started {
+  pid_t pid = -1;
+  std::string errPath;
+};
+
+Started start(const char* binary, const std::vector<std::string>& args, const std::string& errPath,
+              const std::vector<std::string>& env = {}) {
+  std::vector<char*> argv{const_cast<char*>(binary)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore(env);
+  for (char** e = environ; *e != nullptr; ++e) envStore.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Started s{-1, errPath};
+  if (posix_spawn(&s.pid, binary, &actions, nullptr, argv.data(), envp.data()) != 0) s.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return s;
+}
+
+ToolRun finish(const Started& s) {
+  ToolRun r;
+  int wstatus = 0;
+  if (s.pid > 0 && waitpid(s.pid, &wstatus, 0) == s.pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  r.err = readBytes(s.errPath);
+  unlink(s.errPath.c_str());
+  return r;
+}
+
+// stderr files live outside the directories under test, so that those hold
+// only what the tool writes.
+std::string errFile() {
+  static int counter = 0;
+  return testing::TempDir() + "quillora-still-err-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+ToolRun runStill(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  return finish(start(QUILLORA_STILL, args, errFile(), env));
+}
+
+std::vector<std::string> stillArgs(const std::string& seed, const std::string& seconds, const std::string& output) {
+  return {"--seed", seed, "--seconds", seconds, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+          "--output", output};
+}
+
+int countDiffering(const Image& a, const Image& b) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  return n;
+}
+
+// At 0.5 s (30 steps, phase 30, t = 0.025) the first key segment blends two
+// empty keys with weight ~1 and the first primed key with weight
+// 2t² − 1.5t³ + 0.5t ≈ 0.0137, so the shells (radius ~1.36) are a ball of
+// radius ~0.019. The orbit blend has taken the camera to 2 − 1.8 × 0.95^31 ≈
+// 1.63 from the centre, looking along the line to it (the look target is
+// eye/16 plus a small lead). With a focal length of 90 / tan 30° ≈ 156 pixels,
+// the ball is ~1.8 pixels in radius, ~5 with the 6-pixel point squares: about
+// 80 saturated pixels, on the image centre to within the lead of the look
+// target (a few degrees, under 20 pixels). Nothing has been drawn anywhere else.
+TEST(StillPicture, HalfASecondShowsOnlyASmallBrightBurstAtTheCentre) {
+  ScratchDir dir;
+  ToolRun r = runStill(stillArgs("11", "0.5", dir / "burst.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Image img = readPng(dir / "burst.png");
+  ASSERT_EQ(img.width, kWidth);
+  ASSERT_EQ(img.height, kHeight);
+
+  int lit = 0, brightest = 0, strayBright = 0;
+  double sumX = 0, sumY = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      int p = img.peak(x, y);
+      brightest = std::max(brightest, p);
+      double dx = x + 0.5 - kWidth / 2.0, dy = y + 0.5 - kHeight / 2.0;
+      if (std::hypot(dx, dy) > 40.0 && p > 16) ++strayBright;
+      if (p >= kLit) {
+        ++lit;
+        sumX += dx;
+        sumY += dy;
+      }
+    }
+  }
+  EXPECT_EQ(brightest, 255) << "400,000 points on a few pixels saturate";
+  EXPECT_GE(lit, 20);
+  EXPECT_LE(lit, 400);
+  ASSERT_GT(lit, 0);
+  EXPECT_LT(std::hypot(sumX / lit, sumY / lit), 20.0) << "burst centred at offset (" << sumX / lit << ", "
+                                                      << sumY / lit << ")";
+  EXPECT_EQ(strayBright, 0) << "pixels lit more than 40 pixels from the centre";
+}
+
+// At 25 s every key is a full shell: undisturbed points lie 1.35–1.375 from
+// the centre, and the camera flies ~2 units out. A sphere of radius 1.35 seen
+// from 2 units fills a cone of half-angle asin(1.35/2) = 42.5°, a disc of
+// radius tan 42.5° = 0.92 on an image plane whose half-height is tan 30° =
+// 0.58 and half-width 0.58 × 16/9 = 1.03: about 80% of the frame. The far side
+// of the shells lies 3.35 away, where a pixel spans 0.021 units and collects
+// ~8 points of 6×6 pixels each from every shell layer, so the disc is lit
+// well past a quarter of full scale. Wrinkles, a camera off its orbit and the
+// look target's lead move the outline either way, hence half the frame as the
+// bound.
+TEST(StillPicture, At25SecondsTheShellsCoverMostOfTheFrame) {
+  ScratchDir dir;
+  ToolRun r = runStill(stillArgs("11", "25", dir / "shells.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image img = readPng(dir / "shells.png");
+  ASSERT_EQ(img.width, kWidth);
+  ASSERT_EQ(img.height, kHeight);
+  int lit = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) lit += img.peak(x, y) >= kLit;
+  double litShare = static_cast<double>(lit) / (kWidth * kHeight);
+  EXPECT_GE(litShare, 0.5);
+}
+
+// 4 s in, the burst is ~0.2 units across on the way out, and the camera and
+// the trails are moving: enough picture for seeds to differ in.
+// The framebuffer-object fallback is held to the pbuffer's picture loosely:
+// Mesa does not rasterise the two kinds of buffer bit for bit alike (a few
+// edge pixels of points come out a few levels apart), while a flipped, shifted
+// or wrongly formatted picture would differ in most of the burst's pixels.
+TEST(StillDeterminism, SameArgumentsGiveTheSameBytesAndEitherSurfaceTheSamePicture) {
+  ScratchDir dir;
+  Started a = start(QUILLORA_STILL, stillArgs("7", "4", dir / "a.png"), errFile());
+  Started b = start(QUILLORA_STILL, stillArgs("7", "4", dir / "b.png"), errFile());
+  Started c = start(QUILLORA_STILL_FBO, stillArgs("7", "4", dir / "fbo.png"), errFile());
+  ToolRun ra = finish(a), rb = finish(b), rc = finish(c);
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  ASSERT_EQ(rc.status, 0) << rc.err;
+  EXPECT_EQ(ra.err, "") << "no progress or seed lines when the seed is given and stderr is a file";
+  std::string bytes = readBytes(dir / "a.png");
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_TRUE(bytes == readBytes(dir / "b.png")) << "two runs with the same arguments";
+  Image pbuffer = readPng(dir / "a.png"), fbo = readPng(dir / "fbo.png");
+  ASSERT_EQ(pbuffer.rgb.size(), fbo.rgb.size());
+  int lit = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) lit += pbuffer.peak(x, y) >= kLit;
+  EXPECT_GE(lit, 300) << "a burst to compare";
+  EXPECT_LE(countDiffering(pbuffer, fbo), lit / 10) << "pbuffer and framebuffer object";
+}
+
+TEST(StillDeterminism, TwoSeedsGiveDifferentPictures) {
+  ScratchDir dir;
+  Started a = start(QUILLORA_STILL, stillArgs("7", "4", dir / "seed7.png"), errFile());
+  Started b = start(QUILLORA_STILL, stillArgs("8", "4", dir / "seed8.png"), errFile());
+  ToolRun ra = finish(a), rb = finish(b);
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  ASSERT_EQ(rb.status, 0) << rb.err;
+  Image a7 = readPng(dir / "seed7.png"), a8 = readPng(dir / "seed8.png");
+  ASSERT_EQ(a7.rgb.size(), a8.rgb.size());
+  EXPECT_GE(countDiffering(a7, a8), 100);
+}
+
+// Frame n is due at floor(n × 1000 / 60) ms and drawn then if the clock's
+// accumulator holds a step of 0.0166 s; otherwise the next millisecond.
+// By hand, from the start with an empty accumulator:
+//   frame 5 (due 83): drawn at 83 or 84 (83 ms is exactly 5 steps), 5 steps run
+//   frame 6 (due 100): 0.100 − 5 × 0.0166 = 0.0170 stored, drawn at 100
+//   frame 7 (due 116): 0.116 − 6 × 0.0166 = 0.0164 stored, too little; drawn at 117
+//   frame 8 (due 133): 0.133 − 7 × 0.0166 = 0.0168 stored, drawn at 133
+// The picture at T is the last frame drawn at or before T. So the sequence
+// from 0.090 s is frames 5, 6, 7, 8, and single stills at 0.099, 0.100, 0.116,
+// 0.117, 0.132 and 0.133 s are frames 5, 6, 6, 7, 7 and 8.
+TEST(StillFrames, SequenceAndStillsFollowTheSixtyHertzSchedule) {
+  ScratchDir dir;
+  mkdir((dir / "seq").c_str(), 0755);
+  std::vector<std::string> seqArgs = stillArgs("5", "0.090", dir / "seq/show.png");
+  seqArgs.insert(seqArgs.end(), {"--frames", "4"});
+  struct Still {
+    const char* seconds;
+    int frame;  // index into the sequence, 1 = frame 5
+  };
+  const Still stills[] = {{"0.099", 1}, {"0.100", 2}, {"0.116", 2}, {"0.117", 3}, {"0.132", 3}, {"0.133", 4}};
+  Started seq = start(QUILLORA_STILL, seqArgs, errFile());
+  std::vector<Started> started;
+  for (const Still& s : stills)
+    started.push_back(start(QUILLORA_STILL, stillArgs("5", s.seconds, dir / (std::string("at") + s.seconds + ".png")),
+                            errFile()));
+  ToolRun seqRun = finish(seq);
+  std::vector<ToolRun> runs;
+  for (const Started& s : started) runs.push_back(finish(s));
+
+  ASSERT_EQ(seqRun.status, 0) << seqRun.err;
+  EXPECT_EQ(ScratchDir::entries(dir / "seq"),
+            (std::set<std::string>{"show-00001.png", "show-00002.png", "show-00003.png", "show-00004.png"}));
+  std::string frames[5];
+  for (int k = 1; k <= 4; ++k) frames[k] = readBytes(dir / ("seq/show-0000" + std::to_string(k) + ".png"));
+  for (int k = 1; k < 4; ++k) ASSERT_NE(frames[k], frames[k + 1]) << "frames " << k << " and " << k + 1 << " alike";
+  for (size_t i = 0; i < std::size(stills); ++i) {
+    SCOPED_TRACE(std::string("--seconds ") + stills[i].seconds);
+    ASSERT_EQ(runs[i].status, 0) << runs[i].err;
+    EXPECT_TRUE(readBytes(dir / (std::string("at") + stills[i].seconds + ".png")) == frames[stills[i].frame])
+        << "expected sequence frame " << stills[i].frame;
+  }
+}
+
+// Without --seed the clock's seconds are the seed, named on stderr, and
+// passing that number back gives the same picture.
+TEST(StillFrames, WithoutSeedTheClockSeedIsPrintedAndReproducible) {
+  ScratchDir dir;
+  uint32_t before = static_cast<uint32_t>(std::time(nullptr));
+  ToolRun r = runStill({"--seconds", "1", "--size", "320x180", "--output", dir / "clock.png"});
+  uint32_t after = static_cast<uint32_t>(std::time(nullptr));
+  ASSERT_EQ(r.status, 0) << r.err;
+  unsigned long seed = 0;
+  ASSERT_EQ(std::sscanf(r.err.c_str(), "quillora-still: seed %lu\n", &seed), 1) << r.err;
+  EXPECT_EQ(r.err, "quillora-still: seed " + std::to_string(seed) + "\n");
+  EXPECT_GE(seed, before);
+  EXPECT_LE(seed, after);
+  ToolRun again = runStill(stillArgs(std::to_string(seed), "1", dir / "again.png"));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(readBytes(dir / "clock.png") == readBytes(dir / "again.png"));
+}
+
+// On a terminal, stderr counts frames done of the total; the frame at 0.1 s
+// is frame 6 (see the schedule above), so two frames from there end at 7.
+TEST(StillFrames, TerminalShowsFramesDoneOfTotal) {
+  ScratchDir dir;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string out = dir / "tty.png";
+  const char* argv[] = {QUILLORA_STILL, "--seed", "3", "--seconds", "0.1", "--size", "64x64", "--frames", "2",
+                        "--output", out.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, QUILLORA_STILL, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  close(master);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << text;
+  EXPECT_NE(text.find("quillora-still: frame 1 of "), std::string::npos) << text;
+  std::string last = "\rquillora-still: frame 7 of 7\r\n";  // the terminal turns \n into \r\n
+  ASSERT_GE(text.size(), last.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+}
+
+// Every bad input: one line on stderr naming the problem, the exit status
+// (2 for arguments, 1 for what fails at run time) and nothing left in the
+// output's directory, not even a temporary file.
+TEST(StillErrors, BadInputGivesOneLineAnExitStatusAndNoFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "@" stands for a .png path in the scratch directory
+    int status;
+    const char* message;
+    std::vector<std::string> env = {};
+  };
+  const Case cases[] = {
+      {"unknown option", {"--bogus", "1", "--output", "@"}, 2, "unknown option '--bogus'"},
+      {"stray argument", {"picture", "--output", "@"}, 2, "unexpected argument 'picture'"},
+      {"repeated option", {"--seed", "1", "--seed", "2", "--output", "@"}, 2, "--seed given twice"},
+      {"missing value at the end", {"--output", "@", "--seed"}, 2, "--seed needs a value"},
+      {"missing value before an option", {"--seconds", "--seed", "3", "--output", "@"}, 2, "--seconds needs a value"},
+      {"non-numeric seed", {"--seed", "abc", "--output", "@"}, 2, "--seed 'abc' is not a whole number"},
+      {"seed past 32 bits", {"--seed", "4294967296", "--output", "@"}, 2, "--seed '4294967296' is not a whole number"},
+      {"non-numeric time", {"--seconds", "soon", "--output", "@"}, 2, "--seconds 'soon' is not a number"},
+      {"negative time", {"--seconds", "-1", "--output", "@"}, 2, "--seconds '-1' is negative"},
+      {"infinite time", {"--seconds", "inf", "--output", "@"}, 2, "--seconds 'inf' is not a number"},
+      {"not-a-number time", {"--seconds", "nan", "--output", "@"}, 2, "--seconds 'nan' is not a number"},
+      {"time past a day", {"--seconds", "86400.001", "--output", "@"}, 2, "--seconds '86400.001' is outside 0..86400"},
+      {"width below 16", {"--size", "15x100", "--output", "@"}, 2, "--size '15x100' has a side outside 16..8192"},
+      {"height above 8192", {"--size", "100x8193", "--output", "@"}, 2, "--size '100x8193' has a side outside"},
+      {"size without height", {"--size", "640", "--output", "@"}, 2, "--size '640' is not WIDTHxHEIGHT"},
+      {"zero frames", {"--frames", "0", "--output", "@"}, 2, "--frames '0' is not a whole number from 1 to 99999"},
+      {"no output", {"--seed", "1"}, 2, "no --output FILE.png given"},
+      {"output not a png", {"--output", "#picture.jpg"}, 2, "does not name a .png file"},
+      {"output in a missing directory", {"--seconds", "0", "--output", "#missing/x.png"}, 1,
+       "missing/x.png': No such file or directory"},
+      {"output is a directory", {"--seconds", "0", "--output", "#taken.png"}, 1, "taken.png': Is a directory"},
+      {"no EGL", {"--seconds", "0", "--size", "64x64", "--output", "@"}, 1, "no EGL with Mesa's surfaceless platform",
+       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    bool takenDir = false;
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+      if (a == "@") args.push_back(dir / "out.png");
+      else if (a.starts_with("#")) args.push_back(dir / a.substr(1));
+      else args.push_back(a);
+      if (a == "#taken.png") takenDir = mkdir((dir / "taken.png").c_str(), 0755) == 0;
+    }
+    ToolRun r = runStill(args, c.env);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_TRUE(r.err.starts_with("quillora-still: ")) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    std::set<std::string> left = ScratchDir::entries(dir.path);
+    if (takenDir) {
+      EXPECT_EQ(left, std::set<std::string>{"taken.png"});
+      EXPECT_TRUE(ScratchDir::entries(dir / "taken.png").empty());
+    } else {
+      EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
+    }
+  }
+}
+
+}  // namespace
