@@ -20,10 +20,12 @@ const char kUsageText[] =
     "  --output F    the PNG to write; must end in .png (required)\n"
     "  --help        show this text\n"
     "\n"
-    "Frame n is presented at virtual time floor(n * 1000 / 60) ms, or a millisecond\n"
-    "later when the screensaver's clock has less than one step stored by then. The\n"
-    "picture at T is the last frame presented at or before T (the first frame, if\n"
-    "none has been yet). The same arguments always give the same bytes.\n"
+    "Frame n is due at virtual time floor(n * 1000 / 60) ms and presented then, or\n"
+    "at the first later millisecond at which the screensaver's clock holds a whole\n"
+    "step. The picture at T is the last frame presented at or before T (the first\n"
+    "frame, if none has been yet). Every frame from the start is drawn, since each\n"
+    "fades into the next, so a still at T costs about 60 * T frames of rendering.\n"
+    "The same arguments always give the same bytes.\n"
     "\n"
     "Exit status: 0 done, 1 rendering or writing failed, 2 bad arguments.\n";
 
