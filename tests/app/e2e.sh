@@ -46,9 +46,12 @@ one_run() {
     move) xdotool mousemove_relative 7 3 ;;
   esac
   wait_exit 5
-  [ "$status" = 0 ] || fail "$input: ended with status $status, not 0"
-  [ "$status" = running ] && kill "$pid"
-  echo "ok: $input ends it with status 0"
+  if [ "$status" = 0 ]; then
+    echo "ok: $input ends it with status 0"
+  else
+    fail "$input: ended with status $status, not 0"
+    [ "$status" = running ] && kill "$pid"
+  fi
 }
 
 tmp=$(mktemp -d)

@@ -16,7 +16,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "tests/reliability/alloc_counter.h"
-#include "tests/reliability/leak_check.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
 #include "world/world.h"
@@ -85,7 +84,6 @@ TEST_F(AllocTest, TenThousandSimulationStepsAllocateNothing) {
 // business: printed, not judged.
 TEST_F(AllocTest, FramesAfterAResizeAllocateNothingOfOurs) {
   openTestWindow(kSize);
-  checkLeaksBeforeToolkitExit();
   onReshape(kSize, kSize);
   for (int i = 0; i < 3; ++i) renderFrame();  // the driver's first-use work
   smoothedFrameTime = 0.017f;

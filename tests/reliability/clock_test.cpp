@@ -15,7 +15,6 @@
 #include "app/state.h"
 #include "camera/camera.h"
 #include "platform/platform.h"
-#include "tests/reliability/leak_check.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
 #include "world/world.h"
@@ -30,7 +29,6 @@ class ClockFaults : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     openTestWindow(kSize);
-    checkLeaksBeforeToolkitExit();
     resetScriptedPlatform();
     platformSeedRandom(1718000000u);
     resetCamera();

@@ -15,7 +15,6 @@
 #include "camera/camera.h"
 #include "platform/platform.h"
 #include "render/render.h"
-#include "tests/reliability/leak_check.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
 #include "world/world.h"
@@ -36,7 +35,6 @@ static void settle() {
 
 TEST(WindowFaults, ResizesWithFramesBetweenRaiseNoGlError) {
   openTestWindow(64);
-  checkLeaksBeforeToolkitExit();
   resetScriptedPlatform();
   resetCamera();
   buildWorld();

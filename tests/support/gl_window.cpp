@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "app/shell.h"
+#include "tests/support/leak_check.h"
 #include "render/render.h"
 
 void openTestWindow(int size) {
@@ -13,6 +14,7 @@ void openTestWindow(int size) {
   static char* argv[] = {name, nullptr};
   int argc = 1;
   glutInit(&argc, argv);
+  checkLeaksBeforeToolkitExit();
   glutInitWindowSize(size, size);
   glutInitWindowPosition(0, 0);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
