@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
+#include "app/leak_check.h"
 #include "app/shell.h"
 #include "render/render.h"
 
@@ -19,13 +16,7 @@ void openWindow() {
   static char* argv[] = {emptyArg, nullptr};
   int argc = 1;
   glutInit(&argc, argv);  // without a display, freeglut says so and exits with status 1
-#if defined(__SANITIZE_ADDRESS__)
-  // glutInit registers an exit handler that closes the display, and Mesa then
-  // unloads its driver while the driver's data still points at its blocks;
-  // the sanitizer's own check, made after that, would call them lost. Exit
-  // handlers run last-registered first, so this check comes before it.
-  std::atexit([] { __lsan_do_leak_check(); });
-#endif
+  checkLeaksBeforeToolkitExit();  // sanitizer builds only
   glutInitWindowSize(kWindowWidth, kWindowHeight);
   glutInitWindowPosition(0, 0);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);

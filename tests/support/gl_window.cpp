@@ -3,7 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "app/shell.h"
-#include "tests/support/leak_check.h"
+#include "app/leak_check.h"
 #include "render/render.h"
 
 void openTestWindow(int size) {
