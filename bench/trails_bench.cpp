@@ -8,15 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <random>
 
 #include "app/shell.h"
 #include "app/state.h"
+#include "bench_window.h"
 #include "render/render.h"
 
 // A cloud like the real one: 400,000 unit directions, colours 0.1..1.1 at
@@ -40,40 +40,10 @@ static void fillCloud() {
   smoothedFrameTime = 0.0167f;
 }
 
-// Opens the window once and gives it the benchmark's size; false when there
-// is no display to open it on.
+// The shared window at the benchmark's size, showing this file's cloud.
 static bool windowOfSize(benchmark::State& state, int width, int height) {
-  static bool open = false;
-  if (!open) {
-    if (std::getenv("DISPLAY") == nullptr) {
-      state.SkipWithError("no DISPLAY: run under an X server, e.g. tests/support/with-xvfb 1920x1080 quillora_bench");
-      return false;
-    }
-    static char name[] = "quillora-bench";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    glutInit(&argc, argv);
-    glutInitWindowSize(width, height);
-    glutInitWindowPosition(0, 0);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutCreateWindow("quillora-bench");
-    glutDisplayFunc([] {});
-    glutReshapeFunc(onReshape);
-    setFixedGlState();
-    fillCloud();
-    open = true;
-  }
-  glutReshapeWindow(width, height);
-  for (int i = 0; i < 400; ++i) {
-    glutMainLoopEvent();
-    if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) break;
-  }
-  if (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
-    state.SkipWithError("the window did not take the size (is the screen large enough?)");
-    return false;
-  }
-  onReshape(width, height);
-  presentFrame();  // the first swap after a resize reallocates the buffers
+  if (!benchWindowOfSize(state, width, height)) return false;
+  fillCloud();
   return true;
 }
 

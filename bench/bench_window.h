@@ -1,0 +1,16 @@
+#pragma once
+// The one GLUT window shared by every benchmark that draws. Opened on first
+// use with the product's fixed GL state; each benchmark asks for its size.
+// Needs an X display with GLX (tests/support/with-xvfb WxH quillora_bench);
+// without one the benchmark skips with a message.
+
+#include <benchmark/benchmark.h>
+
+// Gives the window width × height (opening it the first time), loads the
+// product's projection and history for that size and swaps once. False, with
+// the benchmark skipped, when there is no display or the screen is too small.
+bool benchWindowOfSize(benchmark::State& state, int width, int height);
+
+// Rasteriser threads of Mesa's llvmpipe in this process (threads named
+// llvmpipe-N); 0 on other drivers.
+int rasteriserThreadCount();

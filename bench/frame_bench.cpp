@@ -1,0 +1,267 @@
+// The whole frame in immediate mode against the fastest OpenGL 1.1 way to
+// draw the same points: client vertex arrays (positions blended into a
+// scratch array, colours straight from pointColors) and one glDrawArrays.
+// Both frames share everything else: the draw-back of the kept picture, the
+// fade, the camera, the copy into the history and the swap. Each iteration
+// draws one frame of each, in alternating order, each ending with glFinish,
+// and the benchmark reports the medians and minima of both and their ratio.
+// A third frame, the renderer's earlier point loop, runs beside them.
+//
+// Mesa's llvmpipe takes its rasteriser thread count from LP_NUM_THREADS when
+// the context is created, so a thread count is a whole run of the benchmark:
+//   tests/support/with-xvfb 1920x1080 quillora_bench --benchmark_filter=Frame
+//   LP_NUM_THREADS=2 tests/support/with-xvfb 1920x1080 quillora_bench --benchmark_filter=Frame
+// lp_threads is the number of llvmpipe rasteriser threads the context got.
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "app/shell.h"
+#include "app/state.h"
+#include "bench_window.h"
+#include "camera/camera.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "world/world.h"
+
+// A real scene: the world as start-up builds it, the three other slots filled
+// with keys of their own, the camera flown for 2000 steps, half way through a
+// key segment.
+static void loadScene() {
+  static bool built = false;
+  static std::vector<float> radii;
+  static Float3 savedEye, savedTarget;
+  if (!built) {
+    resetCamera();
+    platformSeedRandom(12345);
+    keySlot = 4;
+    buildWorld();
+    for (int slot : {0, 1, 4}) {
+      generateWaveSet();
+      evaluateRadii(slot, 0, kPointCount);
+    }
+    for (stepCount = 0; stepCount < 2000; ++stepCount) updateCamera();
+    savedEye = eye;
+    savedTarget = lookTarget;
+    radii.assign(&keyRadii[0][0], &keyRadii[0][0] + kKeySlotCount * kPointCount);
+    built = true;
+  }
+  // Other benchmarks in this executable draw their own clouds.
+  static_assert(sizeof(keyRadii) == sizeof(float) * kKeySlotCount * kPointCount);
+  std::memcpy(keyRadii, radii.data(), sizeof(keyRadii));
+  platformSeedRandom(12345);
+  buildPointCloud();
+  eye = savedEye;
+  lookTarget = savedTarget;
+  keySlot = 0;
+  phase = 600;
+  smoothedFrameTime = 0.0167f;
+}
+
+// The floor's frame: the product's frame with the points submitted as arrays.
+static Float3 scratch[kPointCount];
+
+static void fadeLikeRenderer() {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  float alpha = 1.0f - static_cast<float>(std::exp(static_cast<double>(-33.333336f * smoothedFrameTime)));
+  glColor4f(0.0f, 0.0f, 0.0f, alpha);
+  glBegin(GL_QUADS);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glEnd();
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+static void drawPointsAsArrays() {
+  float t = static_cast<float>(phase) * 0.00083333335f;
+  float t2 = t * t;
+  float t3 = t2 * t;
+  float w0 = t2 - 0.5f * t3 - 0.5f * t;
+  float w1 = 1.5f * t3 - 2.5f * t2 + 1.0f;
+  float w2 = 2.0f * t2 - 1.5f * t3 + 0.5f * t;
+  float w3 = 0.5f * t3 - 0.5f * t2;
+  const float* s0 = keyRadii[keySlot];
+  const float* s1 = keyRadii[(keySlot + 1) % kKeySlotCount];
+  const float* s2 = keyRadii[(keySlot + 2) % kKeySlotCount];
+  const float* s3 = keyRadii[(keySlot + 3) % kKeySlotCount];
+  for (int j = 0; j < kPointCount; ++j) {
+    float r = s0[j] * w0 + s1[j] * w1 + s3[j] * w3 + s2[j] * w2;
+    scratch[j] = pointDirs[j] * r;
+  }
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, scratch);
+  glColorPointer(4, GL_FLOAT, 0, pointColors);
+  glDrawArrays(GL_POINTS, 0, kPointCount);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+static void floorFrame() {
+  restorePicture();
+  fadeLikeRenderer();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
+  drawPointsAsArrays();
+  keepPicture();
+  glFlush();
+  presentFrame();
+}
+
+// The renderer's earlier point loop, kept for comparison: the same immediate
+// mode with each point's blend computed between its GL calls.
+static void drawPointsBlendedInline() {
+  float t = static_cast<float>(phase) * 0.00083333335f;
+  float t2 = t * t;
+  float t3 = t2 * t;
+  float w[4] = {t2 - 0.5f * t3 - 0.5f * t, 1.5f * t3 - 2.5f * t2 + 1.0f, 2.0f * t2 - 1.5f * t3 + 0.5f * t,
+                0.5f * t3 - 0.5f * t2};
+  const float* s0 = keyRadii[keySlot];
+  const float* s1 = keyRadii[(keySlot + 1) % kKeySlotCount];
+  const float* s2 = keyRadii[(keySlot + 2) % kKeySlotCount];
+  const float* s3 = keyRadii[(keySlot + 3) % kKeySlotCount];
+  glBegin(GL_POINTS);
+  for (int j = 0; j < kPointCount; ++j) {
+    float r = s0[j] * w[0] + s1[j] * w[1] + s3[j] * w[3] + s2[j] * w[2];
+    Float3 p = pointDirs[j] * r;
+    glColor4fv(pointColors[j]);
+    glVertex3fv(&p.x);
+  }
+  glEnd();
+}
+
+static void inlineFrame() {
+  restorePicture();
+  fadeLikeRenderer();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
+  drawPointsBlendedInline();
+  keepPicture();
+  glFlush();
+  presentFrame();
+}
+
+// The kept picture after one frame drawn from black.
+static std::vector<unsigned char> pictureOf(void (*frame)(), int width, int height) {
+  resetTrails(width, height, driverTakesAnyTextureSize());
+  frame();
+  std::vector<unsigned char> pixels(static_cast<size_t>(historyTexWidth) * historyTexHeight * 4);
+  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+static double threadSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+struct FrameTimes {
+  std::vector<double> wall, main;  // seconds per frame: wall clock, and this thread's CPU time
+};
+
+static void timeFrame(void (*frame)(), FrameTimes& times) {
+  double c0 = threadSeconds();
+  auto t0 = std::chrono::steady_clock::now();
+  frame();
+  glFinish();
+  times.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  times.main.push_back(threadSeconds() - c0);
+}
+
+static double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+static double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Median over the iterations of one frame's time divided by the other's from
+// the same iteration: neighbours in time share the machine's load.
+static double pairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r(a.size());
+  for (size_t i = 0; i < a.size(); ++i) r[i] = a[i] / b[i];
+  return median(r);
+}
+
+static void BM_FrameSideBySide(benchmark::State& state) {
+  int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  if (!benchWindowOfSize(state, width, height)) return;
+  loadScene();
+  auto floorPicture = pictureOf(floorFrame, width, height);
+  bool samePicture = pictureOf(renderFrame, width, height) == floorPicture &&
+                     pictureOf(inlineFrame, width, height) == floorPicture;
+  onReshape(width, height);
+  void (*const frames[3])() = {renderFrame, floorFrame, inlineFrame};
+  for (int i = 0; i < 2; ++i)  // warm every path up
+    for (auto frame : frames) frame();
+  glFinish();
+  FrameTimes times[3];
+  int turn = 0;
+  for (auto _ : state) {
+    // Each frame takes each place in the order in turn.
+    for (int k = 0; k < 3; ++k) timeFrame(frames[(turn + k) % 3], times[(turn + k) % 3]);
+    turn = (turn + 1) % 3;
+  }
+  const FrameTimes &ours = times[0], &floor = times[1], &inlined = times[2];
+  state.counters["ours_ms"] = median(ours.wall) * 1e3;
+  state.counters["floor_ms"] = median(floor.wall) * 1e3;
+  state.counters["ours_min_ms"] = minimum(ours.wall) * 1e3;
+  state.counters["floor_min_ms"] = minimum(floor.wall) * 1e3;
+  state.counters["ratio"] = pairedRatio(ours.wall, floor.wall);
+  state.counters["ratio_min"] = minimum(ours.wall) / minimum(floor.wall);
+  // The calling thread's share: submission, vertex processing and binning.
+  state.counters["ours_main_ms"] = median(ours.main) * 1e3;
+  state.counters["floor_main_ms"] = median(floor.main) * 1e3;
+  // The earlier loop, blending between the GL calls.
+  state.counters["inline_ms"] = median(inlined.wall) * 1e3;
+  state.counters["inline_ratio"] = pairedRatio(inlined.wall, floor.wall);
+  state.counters["inline_main_ms"] = median(inlined.main) * 1e3;
+  state.counters["same_picture"] = samePicture ? 1 : 0;
+  state.counters["lp_threads"] = rasteriserThreadCount();
+}
+BENCHMARK(BM_FrameSideBySide)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Each frame alone, for profiling one of them (perf record with a filter).
+static void runFrames(benchmark::State& state, void (*frame)()) {
+  if (!benchWindowOfSize(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) return;
+  loadScene();
+  for (auto _ : state) {
+    frame();
+    glFinish();
+  }
+}
+static void BM_FrameImmediate(benchmark::State& state) { runFrames(state, renderFrame); }
+static void BM_FrameArrays(benchmark::State& state) { runFrames(state, floorFrame); }
+BENCHMARK(BM_FrameImmediate)->Args({1280, 720})->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameArrays)->Args({1280, 720})->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

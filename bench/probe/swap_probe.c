@@ -1,0 +1,76 @@
+/* Preloaded into a GLUT program (LD_PRELOAD) to time it from the outside.
+ * It wraps glXSwapBuffers: on the Nth swap (QUILLORA_PROBE_FRAMES, default 1)
+ * it waits until the X server has the frame (XSync), then writes one line to
+ * the file named by QUILLORA_PROBE_OUT and ends the process at once:
+ *   <CLOCK_MONOTONIC ns> <VmHWM kB> <viewport width> <viewport height>
+ * With QUILLORA_PROBE_SMAPS set it also copies /proc/self/smaps to the file
+ * it names, to see where the resident memory is.
+ * The program itself is not changed and gets no switches; whoever starts it
+ * reads the clock just before the exec and subtracts. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <GL/glx.h>
+
+static long swaps;
+static long target = 1;
+static const char* outPath;
+
+__attribute__((constructor)) static void readSettings(void) {
+  const char* frames = getenv("QUILLORA_PROBE_FRAMES");
+  if (frames != NULL && atol(frames) > 0) target = atol(frames);
+  outPath = getenv("QUILLORA_PROBE_OUT");
+}
+
+static void copyFile(const char* from, const char* to) {
+  FILE* in = fopen(from, "r");
+  FILE* out = fopen(to, "w");
+  char buffer[4096];
+  size_t n;
+  while (in != NULL && out != NULL && (n = fread(buffer, 1, sizeof buffer, in)) > 0) fwrite(buffer, 1, n, out);
+  if (in != NULL) fclose(in);
+  if (out != NULL) fclose(out);
+}
+
+static long peakResidentKb(void) {
+  long kb = -1;
+  FILE* f = fopen("/proc/self/status", "r");
+  if (f == NULL) return kb;
+  char line[256];
+  while (fgets(line, sizeof line, f) != NULL)
+    if (strncmp(line, "VmHWM:", 6) == 0) kb = atol(line + 6);
+  fclose(f);
+  return kb;
+}
+
+void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+  static void (*realSwap)(Display*, GLXDrawable);
+  if (realSwap == NULL) *(void**)&realSwap = dlsym(RTLD_NEXT, "glXSwapBuffers");
+  realSwap(display, drawable);
+  if (++swaps < target) return;
+
+  int (*sync)(Display*, Bool);
+  *(void**)&sync = dlsym(RTLD_DEFAULT, "XSync");
+  if (sync != NULL) sync(display, False);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long hwm = peakResidentKb();
+  const char* smapsPath = getenv("QUILLORA_PROBE_SMAPS");
+  if (smapsPath != NULL) copyFile("/proc/self/smaps", smapsPath);
+  GLint viewport[4] = {0, 0, 0, 0};
+  void (*getIntegers)(GLenum, GLint*);
+  *(void**)&getIntegers = dlsym(RTLD_DEFAULT, "glGetIntegerv");
+  if (getIntegers != NULL) getIntegers(GL_VIEWPORT, viewport);
+
+  FILE* out = outPath != NULL ? fopen(outPath, "w") : stderr;
+  if (out != NULL) {
+    fprintf(out, "%lld %ld %d %d\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec, hwm, viewport[2], viewport[3]);
+    fflush(out);
+  }
+  _exit(0);
+}

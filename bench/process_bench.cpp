@@ -1,0 +1,164 @@
+// Whole-process figures, the screensaver side by side with the driver's
+// floor (bench/floor/points_floor.cpp), both started afresh for every sample
+// with bench/probe/swap_probe.c preloaded:
+// - start-up: from just before the exec to the first frame on screen (the
+//   first buffer swap, once the X server has it);
+// - peak resident size (VmHWM) of the running program after a number of
+//   frames.
+// Needs an X display; the window goes full screen, so the screen size is the
+// frame size (tests/support/with-xvfb 1280x720 quillora_bench
+// --benchmark_filter=Process). The programs' own stdout and stderr are kept.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+struct ProbeReport {
+  bool ok = false;
+  double seconds = 0.0;  // exec to the probed swap
+  double peakMiB = 0.0;  // VmHWM at that swap
+  int width = 0, height = 0;
+};
+
+static long long monotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Runs program until its frames-th swap; gives up after 60 s.
+static ProbeReport runProbed(const char* program, int frames) {
+  ProbeReport report;
+  char outTemplate[] = "/tmp/quillora-probe-XXXXXX";
+  int fd = mkstemp(outTemplate);
+  if (fd < 0) return report;
+  close(fd);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("LD_PRELOAD=", 0) == 0 || entry.rfind("QUILLORA_PROBE_", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  env.push_back(std::string("LD_PRELOAD=") + QUILLORA_SWAP_PROBE);
+  env.push_back(std::string("QUILLORA_PROBE_OUT=") + outTemplate);
+  env.push_back("QUILLORA_PROBE_FRAMES=" + std::to_string(frames));
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
+
+  pid_t pid = 0;
+  long long start = monotonicNs();
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) {
+    unlink(outTemplate);
+    return report;
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (FILE* f = std::fopen(outTemplate, "r")) {
+    long long at = 0;
+    long hwmKb = 0;
+    if (std::fscanf(f, "%lld %ld %d %d", &at, &hwmKb, &report.width, &report.height) == 4) {
+      report.ok = true;
+      report.seconds = static_cast<double>(at - start) * 1e-9;
+      report.peakMiB = static_cast<double>(hwmKb) / 1024.0;
+    }
+    std::fclose(f);
+  }
+  unlink(outTemplate);
+  return report;
+}
+
+static double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+static double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+static bool haveDisplay(benchmark::State& state) {
+  if (std::getenv("DISPLAY") != nullptr) return true;
+  state.SkipWithError("no DISPLAY: run under an X server, e.g. tests/support/with-xvfb 1280x720 quillora_bench");
+  return false;
+}
+
+// Runs both programs once per iteration, in alternating order, to the given
+// swap; false (benchmark skipped) if either did not report.
+static bool sampleBoth(benchmark::State& state, int frames, std::vector<ProbeReport>& ours,
+                       std::vector<ProbeReport>& floor) {
+  bool oursFirst = true;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      bool runOurs = (k == 0) == oursFirst;
+      ProbeReport r = runProbed(runOurs ? QUILLORA_PROGRAM : QUILLORA_FLOOR_PROGRAM, frames);
+      if (!r.ok) {
+        state.SkipWithError(runOurs ? "the screensaver did not reach the probed frame" : "the floor program did not reach the probed frame");
+        return false;
+      }
+      (runOurs ? ours : floor).push_back(r);
+    }
+    oursFirst = !oursFirst;
+  }
+  state.counters["width"] = ours.back().width;
+  state.counters["height"] = ours.back().height;
+  return true;
+}
+
+static std::vector<double> field(const std::vector<ProbeReport>& reports, double ProbeReport::*member) {
+  std::vector<double> v;
+  for (const auto& r : reports) v.push_back(r.*member);
+  return v;
+}
+
+static void BM_ProcessStartUp(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  std::vector<ProbeReport> ours, floor;
+  if (!sampleBoth(state, 1, ours, floor)) return;
+  auto o = field(ours, &ProbeReport::seconds), f = field(floor, &ProbeReport::seconds);
+  std::vector<double> ratios;
+  for (size_t i = 0; i < o.size(); ++i) ratios.push_back(o[i] / f[i]);
+  state.counters["ours_s"] = median(o);
+  state.counters["floor_s"] = median(f);
+  state.counters["ours_min_s"] = minimum(o);
+  state.counters["floor_min_s"] = minimum(f);
+  state.counters["ratio"] = median(ratios);
+  state.counters["ratio_min"] = minimum(o) / minimum(f);
+}
+BENCHMARK(BM_ProcessStartUp)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peak resident size after the given number of frames.
+static void BM_ProcessPeakMemory(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  std::vector<ProbeReport> ours, floor;
+  if (!sampleBoth(state, static_cast<int>(state.range(0)), ours, floor)) return;
+  auto o = field(ours, &ProbeReport::peakMiB), f = field(floor, &ProbeReport::peakMiB);
+  state.counters["ours_MiB"] = median(o);
+  state.counters["floor_MiB"] = median(f);
+  state.counters["over_MB"] = (median(o) - median(f)) * 1.048576;
+  state.counters["ours_max_MiB"] = *std::max_element(o.begin(), o.end());
+  state.counters["floor_max_MiB"] = *std::max_element(f.begin(), f.end());
+}
+BENCHMARK(BM_ProcessPeakMemory)->Arg(30)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
