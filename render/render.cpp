@@ -179,22 +179,42 @@ static void splineWeights(float w[4]) {
   w[3] = 0.5f * t3 - 0.5f * t2;
 }
 
+// Points are blended a chunk at a time into a small buffer on the stack and
+// then submitted, one colour call and one vertex call each. Between GL calls
+// nothing stays in registers, so blending inline would reload the weights and
+// the four slot pointers for every point; a chunk blends in tight loops the
+// compiler can vectorise, each lane doing the same single-precision sums.
+static constexpr int kBlendChunk = 800;
+static_assert(kPointCount % kBlendChunk == 0);
+
+static void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]) {
+  float r[kBlendChunk];
+  const float* s0 = slots[0] + first;
+  const float* s1 = slots[1] + first;
+  const float* s2 = slots[2] + first;
+  const float* s3 = slots[3] + first;
+  for (int k = 0; k < kBlendChunk; ++k) r[k] = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
+  const Float3* dirs = pointDirs + first;
+  for (int k = 0; k < kBlendChunk; ++k) out[k] = dirs[k] * r[k];
+}
+
 // Every point at its blended radius along its direction; a negative radius
 // puts it on the far side of the centre. The slot after these four is the
 // one being built and is never drawn.
 static void drawPoints() {
   float w[4];
   splineWeights(w);
-  const float* s0 = keyRadii[keySlot];
-  const float* s1 = keyRadii[(keySlot + 1) % kKeySlotCount];
-  const float* s2 = keyRadii[(keySlot + 2) % kKeySlotCount];
-  const float* s3 = keyRadii[(keySlot + 3) % kKeySlotCount];
+  const float* const slots[4] = {keyRadii[keySlot], keyRadii[(keySlot + 1) % kKeySlotCount],
+                                 keyRadii[(keySlot + 2) % kKeySlotCount], keyRadii[(keySlot + 3) % kKeySlotCount]};
+  Float3 positions[kBlendChunk];
   glBegin(GL_POINTS);
-  for (int j = 0; j < kPointCount; ++j) {
-    float r = s0[j] * w[0] + s1[j] * w[1] + s3[j] * w[3] + s2[j] * w[2];
-    Float3 p = pointDirs[j] * r;
-    glColor4fv(pointColors[j]);
-    glVertex3fv(&p.x);
+  for (int first = 0; first < kPointCount; first += kBlendChunk) {
+    blendChunk(positions, first, slots, w);
+    const float(*colors)[4] = pointColors + first;
+    for (int k = 0; k < kBlendChunk; ++k) {
+      glColor4fv(colors[k]);
+      glVertex3fv(&positions[k].x);
+    }
   }
   glEnd();
 }
