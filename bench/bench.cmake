@@ -19,3 +19,8 @@ target_compile_definitions(quillora_bench PRIVATE
   QUILLORA_PROGRAM="$<TARGET_FILE:quillora>"
   QUILLORA_FLOOR_PROGRAM="$<TARGET_FILE:quillora_points_floor>"
   QUILLORA_SWAP_PROBE="$<TARGET_FILE:quillora_swap_probe>")
+
+# What each kind of GL work costs the first time (bench/floor/first_use.cpp).
+add_executable(quillora_first_use floor/first_use.cpp)
+target_link_libraries(quillora_first_use PRIVATE GLUT::GLUT OpenGL::GL)
+add_dependencies(quillora_bench quillora_first_use)
