@@ -248,7 +248,7 @@ static void BM_FrameSideBySide(benchmark::State& state) {
 BENCHMARK(BM_FrameSideBySide)
     ->Args({1280, 720})
     ->Args({1920, 1080})
-    ->Iterations(30)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
