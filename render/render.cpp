@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <vector>
 
 #include "app/state.h"
 
@@ -38,6 +37,9 @@ bool driverTakesAnyTextureSize() {
   return extensions != nullptr && listsExtension(extensions, "GL_ARB_texture_non_power_of_two");
 }
 
+// Widest history kept: 16384 pixels, beyond any screen made today.
+static constexpr int kMaxHistorySide = 16384;
+
 static int powerOfTwoAtLeast(int n) {
   int p = 1;
   while (p < n) p *= 2;
@@ -54,6 +56,7 @@ void resetTrails(int width, int height, bool anyTextureSize) {
   // than drawing an incomplete texture (a flat colour) over every frame.
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (maxSide > kMaxHistorySide) maxSide = kMaxHistorySide;
   if (texWidth > maxSide || texHeight > maxSide) return;
 
   if (historyTexture == 0) glGenTextures(1, &historyTexture);
@@ -64,21 +67,41 @@ void resetTrails(int width, int height, bool anyTextureSize) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  // Every texel black, padding included, read tightly packed whatever the
-  // unpack state was.
-  std::vector<uint8_t> black(static_cast<size_t>(texWidth) * static_cast<size_t>(texHeight) * 3);
+  // Every texel black, padding included, uploaded a row at a time from a
+  // static row of zeros (nothing is allocated), read tightly packed whatever
+  // the unpack state was.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  static const uint8_t blackRow[kMaxHistorySide * 3] = {};
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, black.data());
+  for (int y = 0; y < texHeight; ++y) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, texWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, blackRow);
   glPopClientAttrib();
 
   historyWidth = width;
   historyHeight = height;
   historyTexWidth = texWidth;
   historyTexHeight = texHeight;
+}
+
+// Both matrices saved and set to identity, so that vertices are device
+// coordinates (−1..1 across the viewport); leaveDeviceCoordinates restores them.
+static void enterDeviceCoordinates() {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+}
+
+static void leaveDeviceCoordinates() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
 }
 
 void keepPicture() {
@@ -99,12 +122,7 @@ void keepPicture() {
 // its texel exactly, whatever the buffer held before.
 void restorePicture() {
   if (historyWidth == 0) return;
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
+  enterDeviceCoordinates();
 
   glDisable(GL_BLEND);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
@@ -125,22 +143,14 @@ void restorePicture() {
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
 
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  leaveDeviceCoordinates();
 }
 
 // Darkens the whole picture by exp(−f/0.03) for a smoothed frame time of f
 // seconds: a 30 ms time constant whatever the frame rate. Drawn in device
 // coordinates, with both matrices saved and restored around it.
 static void fadePicture() {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
+  enterDeviceCoordinates();
 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   // −33.333336 is −1 divided by the single-precision 0.03.
@@ -155,10 +165,7 @@ static void fadePicture() {
   // From here on every fragment adds its colour, weighted by its alpha.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  leaveDeviceCoordinates();
 }
 
 static void placeCamera() {

@@ -18,7 +18,7 @@ void buildWorld();
 enum class RadiiPath {
   kScalar,  // one point at a time, the reference
   kSse2,    // 4 points of one family side by side (x86-64 baseline)
-  kAvx2,    // 8 points of one family side by side, with table gathers
+  kAvx2,    // 8 points of one family side by side
 };
 RadiiPath fastestRadiiPath();  // what evaluateRadii uses on this CPU: kAvx2 if supported, else kSse2 (kScalar off x86-64)
 bool radiiPathSupported(RadiiPath path); // whether this CPU can run the path
