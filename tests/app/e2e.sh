@@ -17,10 +17,11 @@ start_saver() {
   [ -n "$wid" ] || { fail "no window titled '$title'"; return 1; }
 }
 
-# wait_exit SECONDS: waits for the saver to end; sets status (or 'running').
+# wait_exit TICKS: waits up to TICKS × 50 ms for the saver to end; sets
+# status (or 'running').
 wait_exit() {
   status=running
-  for _ in $(seq 1 $(($1 * 20))); do
+  for _ in $(seq 1 "$1"); do
     if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; return; fi
     sleep 0.05
   done
@@ -34,20 +35,32 @@ one_run() {
   w=$(awk '/^  Width:/ {print $2}' <<<"$geom"); h=$(awk '/^  Height:/ {print $2}' <<<"$geom")
   x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geom"); y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geom")
   [ "$w $h $x $y" = "1280 720 0 0" ] || fail "$input: window is ${w}x${h} at $x,$y, not the whole 1280x720 screen"
-  sleep 3
-  import -window root "$tmp/shot.png" 2>/dev/null
-  max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
-  awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "$input: picture is black after 3 s (max $max)"
+  # The first frames come within a second on an idle machine; a loaded one
+  # gets 20 s before the picture counts as black.
+  for _ in $(seq 1 20); do
+    sleep 1
+    import -window root "$tmp/shot.png" 2>/dev/null
+    max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+    awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' && break
+  done
+  awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "$input: picture is still black after 20 s (max $max)"
   kill -0 "$pid" 2>/dev/null || { fail "$input: ended without input"; return; }
-  case $input in
-    key) xdotool key a ;;
-    special) xdotool key F5 ;;
-    click) xdotool click 1 ;;
-    move) xdotool mousemove_relative 7 3 ;;
-  esac
-  wait_exit 5
+  # Input ends the program only once it has made 26 idle calls; when every
+  # call draws, as on a software renderer, that takes 26 frames, which a
+  # loaded machine may not have drawn yet. So the input is repeated (a new
+  # pointer position each time) until the program ends, for up to a minute.
+  for try in $(seq 1 120); do
+    case $input in
+      key) xdotool key a ;;
+      special) xdotool key F5 ;;
+      click) xdotool click 1 ;;
+      move) xdotool mousemove_relative 7 3 ;;
+    esac
+    wait_exit 10
+    [ "$status" = running ] || break
+  done
   if [ "$status" = 0 ]; then
-    echo "ok: $input ends it with status 0"
+    echo "ok: $input ends it with status 0 (input sent $try time(s))"
   else
     fail "$input: ended with status $status, not 0"
     [ "$status" = running ] && kill "$pid"
