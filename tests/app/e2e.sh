@@ -6,6 +6,7 @@ bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 xvfb=$here/../support/with-xvfb
 title='Quillora screensaver v0.1 - Pellworth'
+. "$here/../support/end-with-input.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -15,16 +16,6 @@ start_saver() {
   pid=$!
   wid=$(timeout 10 xdotool search --sync --name "^${title}\$" | head -n1)
   [ -n "$wid" ] || { fail "no window titled '$title'"; return 1; }
-}
-
-# wait_exit TICKS: waits up to TICKS × 50 ms for the saver to end; sets
-# status (or 'running').
-wait_exit() {
-  status=running
-  for _ in $(seq 1 "$1"); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; return; fi
-    sleep 0.05
-  done
 }
 
 # A run on a private 1280×720 server: window, picture, staying alive, one input.
@@ -45,22 +36,9 @@ one_run() {
   done
   awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "$input: picture is still black after 20 s (max $max)"
   kill -0 "$pid" 2>/dev/null || { fail "$input: ended without input"; return; }
-  # Input ends the program only once it has made 26 idle calls; when every
-  # call draws, as on a software renderer, that takes 26 frames, which a
-  # loaded machine may not have drawn yet. So the input is repeated (a new
-  # pointer position each time) until the program ends, for up to a minute.
-  for try in $(seq 1 120); do
-    case $input in
-      key) xdotool key a ;;
-      special) xdotool key F5 ;;
-      click) xdotool click 1 ;;
-      move) xdotool mousemove_relative 7 3 ;;
-    esac
-    wait_exit 10
-    [ "$status" = running ] || break
-  done
+  end_with_input "$input" "$pid"
   if [ "$status" = 0 ]; then
-    echo "ok: $input ends it with status 0 (input sent $try time(s))"
+    echo "ok: $input ends it with status 0 (input sent $tries time(s))"
   else
     fail "$input: ended with status $status, not 0"
     [ "$status" = running ] && kill "$pid"

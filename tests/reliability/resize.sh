@@ -8,6 +8,7 @@
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/end-with-input.sh"
 title='Quillora screensaver v0.1 - Pellworth'
 
 if [ "${2:-}" != --inner ]; then
@@ -48,12 +49,7 @@ if kill -0 "$pid" 2>/dev/null; then
   max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
   awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "picture is black after the resizes (max $max)"
   echo "picture after the resizes: brightest grey $max"
-  xdotool key a
-  status=running
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; status=$?; break; fi
-    sleep 0.05
-  done
+  end_with_input key "$pid"
   [ "$status" = 0 ] || fail "a key press ended it with status $status, not 0"
   echo "key press: status $status"
 fi
