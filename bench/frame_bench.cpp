@@ -70,37 +70,10 @@ static void loadScene() {
 // The floor's frame: the product's frame with the points submitted as arrays.
 static Float3 scratch[kPointCount];
 
-static void fadeLikeRenderer() {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  float alpha = 1.0f - static_cast<float>(std::exp(static_cast<double>(-33.333336f * smoothedFrameTime)));
-  glColor4f(0.0f, 0.0f, 0.0f, alpha);
-  glBegin(GL_QUADS);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glEnd();
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-}
-
 static void drawPointsAsArrays() {
-  float t = static_cast<float>(phase) * 0.00083333335f;
-  float t2 = t * t;
-  float t3 = t2 * t;
-  float w0 = t2 - 0.5f * t3 - 0.5f * t;
-  float w1 = 1.5f * t3 - 2.5f * t2 + 1.0f;
-  float w2 = 2.0f * t2 - 1.5f * t3 + 0.5f * t;
-  float w3 = 0.5f * t3 - 0.5f * t2;
+  float w[4];
+  splineWeights(w);
+  const float w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
   const float* s0 = keyRadii[keySlot];
   const float* s1 = keyRadii[(keySlot + 1) % kKeySlotCount];
   const float* s2 = keyRadii[(keySlot + 2) % kKeySlotCount];
@@ -120,10 +93,8 @@ static void drawPointsAsArrays() {
 
 static void floorFrame() {
   restorePicture();
-  fadeLikeRenderer();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
+  fadePicture();
+  placeCamera();
   drawPointsAsArrays();
   keepPicture();
   glFlush();
@@ -133,11 +104,8 @@ static void floorFrame() {
 // The renderer's earlier point loop, kept for comparison: the same immediate
 // mode with each point's blend computed between its GL calls.
 static void drawPointsBlendedInline() {
-  float t = static_cast<float>(phase) * 0.00083333335f;
-  float t2 = t * t;
-  float t3 = t2 * t;
-  float w[4] = {t2 - 0.5f * t3 - 0.5f * t, 1.5f * t3 - 2.5f * t2 + 1.0f, 2.0f * t2 - 1.5f * t3 + 0.5f * t,
-                0.5f * t3 - 0.5f * t2};
+  float w[4];
+  splineWeights(w);
   const float* s0 = keyRadii[keySlot];
   const float* s1 = keyRadii[(keySlot + 1) % kKeySlotCount];
   const float* s2 = keyRadii[(keySlot + 2) % kKeySlotCount];
@@ -154,10 +122,8 @@ static void drawPointsBlendedInline() {
 
 static void inlineFrame() {
   restorePicture();
-  fadeLikeRenderer();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
+  fadePicture();
+  placeCamera();
   drawPointsBlendedInline();
   keepPicture();
   glFlush();

@@ -149,7 +149,7 @@ void restorePicture() {
 // Darkens the whole picture by exp(−f/0.03) for a smoothed frame time of f
 // seconds: a 30 ms time constant whatever the frame rate. Drawn in device
 // coordinates, with both matrices saved and restored around it.
-static void fadePicture() {
+void fadePicture() {
   enterDeviceCoordinates();
 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -168,7 +168,7 @@ static void fadePicture() {
   leaveDeviceCoordinates();
 }
 
-static void placeCamera() {
+void placeCamera() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
@@ -176,7 +176,7 @@ static void placeCamera() {
 
 // Uniform Catmull–Rom weights for t = phase/1200: the curve passes through
 // the second key at t = 0 and reaches the third at t = 1.
-static void splineWeights(float w[4]) {
+void splineWeights(float w[4]) {
   float t = static_cast<float>(phase) * 0.00083333335f;
   float t2 = t * t;
   float t3 = t2 * t;

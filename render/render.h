@@ -17,6 +17,12 @@
 
 void renderFrame();  // one whole frame, ending with glFlush and presentFrame
 
+// Steps of the frame, in renderFrame's order around the points (also used by
+// the benchmarks' floor frame, which submits the same points another way).
+void fadePicture();            // darkens the picture by exp(−smoothedFrameTime/0.03); leaves additive blending set
+void placeCamera();            // model-view from eye toward lookTarget, y up
+void splineWeights(float w[4]); // Catmull–Rom weights of the four drawn keys, oldest first, for the current phase
+
 // Shows the finished frame. Each program supplies its own: the screensaver
 // swaps the GLUT window's buffers, the offscreen tool its EGL surface's.
 void presentFrame();
