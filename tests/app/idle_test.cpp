@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "app/shell.h"
 #include "app/state.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
+#include "tests/support/world_stores.h"
 
 static constexpr int kSize = 64;
 
@@ -18,13 +18,8 @@ class IdleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     openTestWindow(kSize);
-    resetScriptedPlatform();
-    std::memset(keyRadii, 0, sizeof keyRadii);
-    std::memset(pointDirs, 0, sizeof pointDirs);
+    resetWorldStores();
     for (auto& c : pointColors) c[0] = c[1] = c[2] = 1.0f, c[3] = 0.008f;
-    keySlot = 4;
-    phase = 0;
-    stepCount = 0;
     smoothedFrameTime = 0.0f;
     exitArmed = false;
     idleCalls = 0;

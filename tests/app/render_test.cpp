@@ -12,6 +12,7 @@
 #include "app/state.h"
 #include "render/render.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/world_stores.h"
 
 static constexpr int kSize = 200;
 
@@ -21,11 +22,8 @@ class RenderTest : public ::testing::Test {
     openTestWindow(kSize);
     onReshape(kSize, kSize);
     // Invisible points (colour and alpha 0) unless a test lights one.
-    std::memset(pointColors, 0, sizeof pointColors);
-    std::memset(pointDirs, 0, sizeof pointDirs);
-    std::memset(keyRadii, 0, sizeof keyRadii);
+    resetWorldStores();
     keySlot = 0;
-    phase = 0;
     smoothedFrameTime = 0.0f;
     eye = {0.0f, 0.0f, 3.0f};
     lookTarget = {0.0f, 0.0f, 0.0f};

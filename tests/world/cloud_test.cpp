@@ -7,7 +7,7 @@
 
 #include "app/state.h"
 #include "platform/platform.h"
-#include "tests/world/world_stores.h"
+#include "tests/support/world_stores.h"
 #include "world/world.h"
 
 class RingTableTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "app/state.h"
 #include "platform/platform.h"
-#include "tests/world/world_stores.h"
+#include "tests/support/world_stores.h"
 #include "world/world.h"
 
 static constexpr float kSentinel = 1234.5f;

@@ -11,7 +11,7 @@
 
 #include "app/state.h"
 #include "platform/platform.h"
-#include "tests/world/world_stores.h"
+#include "tests/support/world_stores.h"
 #include "world/world.h"
 
 static std::vector<RadiiPath> supportedPaths() {

@@ -7,7 +7,7 @@
 
 #include "app/state.h"
 #include "platform/platform.h"
-#include "tests/world/world_stores.h"
+#include "tests/support/world_stores.h"
 #include "world/world.h"
 
 // The Gaussian pair (24576, 19661) is accepted at once and gives 1.4461309
