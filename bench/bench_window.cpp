@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell.h"
+#include "show/show.h"
+#include "show/show_internal.h"
 #include "render/render.h"
 
 bool benchWindowOfSize(benchmark::State& state, int width, int height) {
@@ -28,7 +29,7 @@ bool benchWindowOfSize(benchmark::State& state, int width, int height) {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutCreateWindow("quillora-bench");
     glutDisplayFunc([] {});
-    glutReshapeFunc(onReshape);
+    glutReshapeFunc(resizeShow);
     setFixedGlState();
     open = true;
   }
@@ -41,8 +42,8 @@ bool benchWindowOfSize(benchmark::State& state, int width, int height) {
     state.SkipWithError("the window did not take the size (is the screen large enough?)");
     return false;
   }
-  onReshape(width, height);
-  presentFrame();  // the first swap after a resize reallocates the buffers
+  resizeShow(width, height);
+  glutSwapBuffers();  // the first swap after a resize reallocates the buffers
   return true;
 }
 

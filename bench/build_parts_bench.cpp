@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/state.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 static double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -22,7 +24,7 @@ BENCHMARK(BM_BuildRingTable)->Unit(benchmark::kMillisecond)->ComputeStatistics("
 
 static void BM_BuildPointCloud(benchmark::State& state) {
   for (auto _ : state) {
-    platformSeedRandom(12345);
+    seedRandom(12345);
     buildPointCloud();
     benchmark::ClobberMemory();
   }
@@ -30,7 +32,7 @@ static void BM_BuildPointCloud(benchmark::State& state) {
 BENCHMARK(BM_BuildPointCloud)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 static void BM_PrimeKeyRing(benchmark::State& state) {
-  platformSeedRandom(12345);
+  seedRandom(12345);
   buildRingTable();
   buildPointCloud();
   for (auto _ : state) {

@@ -5,7 +5,6 @@
 // fade, the camera, the copy into the history and the swap. Each iteration
 // draws one frame of each, in alternating order, each ending with glFinish,
 // and the benchmark reports the medians and minima of both and their ratio.
-// A third frame, the renderer's earlier point loop, runs beside them.
 //
 // Mesa's llvmpipe takes its rasteriser thread count from LP_NUM_THREADS when
 // the context is created, so a thread count is a whole run of the benchmark:
@@ -15,8 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include <GL/freeglut.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,13 +23,16 @@
 #include <ctime>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/state.h"
 #include "bench_window.h"
 #include "camera/camera.h"
-#include "platform/platform.h"
+#include "math/random.h"
 #include "render/render.h"
+#include "render/render_internal.h"
+#include "show/show.h"
+#include "math/float3.h"
+#include "stores/stores.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 // A real scene: the world as start-up builds it, the three other slots filled
 // with keys of their own, the camera flown for 2000 steps, half way through a
@@ -42,7 +43,7 @@ static void loadScene() {
   static Float3 savedEye, savedTarget;
   if (!built) {
     resetCamera();
-    platformSeedRandom(12345);
+    seedRandom(12345);
     keySlot = 4;
     buildWorld();
     for (int slot : {0, 1, 4}) {
@@ -58,7 +59,7 @@ static void loadScene() {
   // Other benchmarks in this executable draw their own clouds.
   static_assert(sizeof(keyRadii) == sizeof(float) * kKeySlotCount * kPointCount);
   std::memcpy(keyRadii, radii.data(), sizeof(keyRadii));
-  platformSeedRandom(12345);
+  seedRandom(12345);
   buildPointCloud();
   eye = savedEye;
   lookTarget = savedTarget;
@@ -98,36 +99,13 @@ static void floorFrame() {
   drawPointsAsArrays();
   keepPicture();
   glFlush();
-  presentFrame();
+  glutSwapBuffers();
 }
 
-// The renderer's earlier point loop, kept for comparison: the same immediate
-// mode with each point's blend computed between its GL calls.
-static void drawPointsBlendedInline() {
-  float w[4];
-  splineWeights(w);
-  const float* s0 = keyRadii[keySlot];
-  const float* s1 = keyRadii[(keySlot + 1) % kKeySlotCount];
-  const float* s2 = keyRadii[(keySlot + 2) % kKeySlotCount];
-  const float* s3 = keyRadii[(keySlot + 3) % kKeySlotCount];
-  glBegin(GL_POINTS);
-  for (int j = 0; j < kPointCount; ++j) {
-    float r = s0[j] * w[0] + s1[j] * w[1] + s3[j] * w[3] + s2[j] * w[2];
-    Float3 p = pointDirs[j] * r;
-    glColor4fv(pointColors[j]);
-    glVertex3fv(&p.x);
-  }
-  glEnd();
-}
-
-static void inlineFrame() {
-  restorePicture();
-  fadePicture();
-  placeCamera();
-  drawPointsBlendedInline();
-  keepPicture();
-  glFlush();
-  presentFrame();
+// Our frame as the screensaver draws and presents it.
+static void ourFrame() {
+  renderFrame();
+  glutSwapBuffers();
 }
 
 // The kept picture after one frame drawn from black.
@@ -180,21 +158,20 @@ static void BM_FrameSideBySide(benchmark::State& state) {
   if (!benchWindowOfSize(state, width, height)) return;
   loadScene();
   auto floorPicture = pictureOf(floorFrame, width, height);
-  bool samePicture = pictureOf(renderFrame, width, height) == floorPicture &&
-                     pictureOf(inlineFrame, width, height) == floorPicture;
-  onReshape(width, height);
-  void (*const frames[3])() = {renderFrame, floorFrame, inlineFrame};
+  bool samePicture = pictureOf(ourFrame, width, height) == floorPicture;
+  resizeShow(width, height);
+  void (*const frames[2])() = {ourFrame, floorFrame};
   for (int i = 0; i < 2; ++i)  // warm every path up
     for (auto frame : frames) frame();
   glFinish();
-  FrameTimes times[3];
+  FrameTimes times[2];
   int turn = 0;
   for (auto _ : state) {
     // Each frame takes each place in the order in turn.
-    for (int k = 0; k < 3; ++k) timeFrame(frames[(turn + k) % 3], times[(turn + k) % 3]);
-    turn = (turn + 1) % 3;
+    for (int k = 0; k < 2; ++k) timeFrame(frames[(turn + k) % 2], times[(turn + k) % 2]);
+    turn = (turn + 1) % 2;
   }
-  const FrameTimes &ours = times[0], &floor = times[1], &inlined = times[2];
+  const FrameTimes &ours = times[0], &floor = times[1];
   state.counters["ours_ms"] = median(ours.wall) * 1e3;
   state.counters["floor_ms"] = median(floor.wall) * 1e3;
   state.counters["ours_min_ms"] = minimum(ours.wall) * 1e3;
@@ -204,10 +181,6 @@ static void BM_FrameSideBySide(benchmark::State& state) {
   // The calling thread's share: submission, vertex processing and binning.
   state.counters["ours_main_ms"] = median(ours.main) * 1e3;
   state.counters["floor_main_ms"] = median(floor.main) * 1e3;
-  // The earlier loop, blending between the GL calls.
-  state.counters["inline_ms"] = median(inlined.wall) * 1e3;
-  state.counters["inline_ratio"] = pairedRatio(inlined.wall, floor.wall);
-  state.counters["inline_main_ms"] = median(inlined.main) * 1e3;
   state.counters["same_picture"] = samePicture ? 1 : 0;
   state.counters["lp_threads"] = rasteriserThreadCount();
 }
@@ -227,7 +200,7 @@ static void runFrames(benchmark::State& state, void (*frame)()) {
     glFinish();
   }
 }
-static void BM_FrameImmediate(benchmark::State& state) { runFrames(state, renderFrame); }
+static void BM_FrameImmediate(benchmark::State& state) { runFrames(state, ourFrame); }
 static void BM_FrameArrays(benchmark::State& state) { runFrames(state, floorFrame); }
 BENCHMARK(BM_FrameImmediate)->Args({1280, 720})->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameArrays)->Args({1280, 720})->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

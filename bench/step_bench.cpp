@@ -9,8 +9,9 @@
 #include <chrono>
 #include <vector>
 
-#include "app/state.h"
+#include "stores/stores.h"
 #include "camera/camera.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -22,7 +23,7 @@ static void simulationStep() {
 
 static void startWorld() {
   resetCamera();
-  platformSeedRandom(12345);
+  seedRandom(12345);
   keySlot = 4;
   phase = 0;
   stepCount = 0;

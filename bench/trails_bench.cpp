@@ -14,10 +14,12 @@
 #include <cmath>
 #include <random>
 
-#include "app/shell.h"
-#include "app/state.h"
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
 #include "bench_window.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 
 // A cloud like the real one: 400,000 unit directions, colours 0.1..1.1 at
 // alpha 0.008, radii near 1 that differ from key to key, seen from 2 units.
@@ -96,7 +98,7 @@ static void BM_FrameTrustingBackBuffer(benchmark::State& state) {
     renderFrame();
     glFinish();
   }
-  onReshape(width, height);
+  resizeShow(width, height);
 }
 
 BENCHMARK(BM_TrailsMeasure)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime();

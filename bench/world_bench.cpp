@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/state.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 static constexpr double kTermsPerKey = static_cast<double>(kPointCount) * (kWaveCount / 4);  // 20 million
 
@@ -18,7 +20,7 @@ static constexpr double kTermsPerKey = static_cast<double>(kPointCount) * (kWave
 static void prepareWorldOnce() {
   static bool ready = false;
   if (ready) return;
-  platformSeedRandom(12345);
+  seedRandom(12345);
   buildRingTable();
   buildPointCloud();
   generateWaveSet();
@@ -61,7 +63,7 @@ BENCHMARK(BM_WholeKeyFastest)->UseManualTime()->Unit(benchmark::kMillisecond)->C
 // The start-up build: table, cloud, two wave sets and two whole keys.
 static void BM_WorldBuild(benchmark::State& state) {
   for (auto _ : state) {
-    platformSeedRandom(12345);
+    seedRandom(12345);
     keySlot = 4;
     phase = 0;
     stepCount = 0;

@@ -1,11 +1,12 @@
 #include "camera/camera.h"
+#include "camera/camera_internal.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "app/state.h"
+#include "math/random.h"
 #include "math/sampling.h"
-#include "platform/platform.h"
+#include "stores/stores.h"
 
 // The blend weights' complements, written as the single-precision results of
 // 1 − 0.95 and 1 − 0.8 rather than as 0.05 and 0.2 (which round differently).
@@ -74,7 +75,7 @@ void updateCamera() {
     // Half way toward a random point at distance 2, so it never leaves that sphere.
     attractor = attractor * 0.5f + (u * 2.0f) * 0.5f;
     // Next jump 201..700 steps from now.
-    nextAttractorStep = stepCount + 200u + static_cast<uint32_t>(platformRand() % 500);
+    nextAttractorStep = stepCount + 200u + static_cast<uint32_t>(drawRandom() % 500);
   }
 
   if (eventDue(nextKickStep)) {
@@ -83,6 +84,6 @@ void updateCamera() {
     float s = length(velocity) * 0.33f + 0.25f;
     kickOffset = u * s * m;
     // Next redraw 3..6 steps from now.
-    nextKickStep = stepCount + 2u + static_cast<uint32_t>(platformRand() % 4);
+    nextKickStep = stepCount + 2u + static_cast<uint32_t>(drawRandom() % 4);
   }
 }

@@ -1,15 +1,11 @@
 #pragma once
-// Float3: the three-float vector shared by the world, the camera and the
-// renderer. Dense (x, y, z, nothing between), so an array of them is an array
-// of floats and the renderer can hand one to glVertex3fv as it stands.
-// Every operation is single precision, in the order written here.
+// Arithmetic on Float3 (stores/stores.h), the three-float vector shared by
+// the world, the camera and the renderer. Every operation is single
+// precision, in the order written here.
 
 #include <cmath>
 
-struct Float3 {
-  float x, y, z;
-};
-static_assert(sizeof(Float3) == 3 * sizeof(float), "Float3 must stay dense");
+#include "stores/stores.h"
 
 inline Float3 operator+(Float3 a, Float3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Float3 operator-(Float3 a, Float3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }

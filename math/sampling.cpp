@@ -2,23 +2,38 @@
 
 #include <cmath>
 
-#include "platform/platform.h"
+#include "math/random.h"
 
-float uniformSigned() {
-  return static_cast<float>(platformRand()) * 6.1037019e-05f - 1.0f;  // 2/32767
-}
+float uniformSigned() { return static_cast<float>(drawRandom()) * kDrawToTwo - 1.0f; }
 
-float randomAngle() {
-  return static_cast<float>(platformRand()) * 0.00019175345f;  // 2π/32767
+float randomAngle() { return static_cast<float>(drawRandom()) * kDrawToAngle; }
+
+// The azimuth is one of the generator's 32768 values, so the cosine and sine
+// of each value are computed once (the first time a unit vector is drawn)
+// and looked up after that: the same double-precision cos and sin of the
+// same single-precision angle, rounded the same way, so the same bits as
+// computing them per call, at a fraction of the cost for the 400,000 points
+// of the cloud.
+static constexpr int kDrawValues = kRandomMax + 1;
+static float azimuthCos[kDrawValues];
+static float azimuthSin[kDrawValues];
+static bool azimuthTableBuilt = false;
+
+static void buildAzimuthTable() {
+  for (int a = 0; a < kDrawValues; ++a) {
+    double theta = static_cast<double>(static_cast<float>(a) * kDrawToAngle);  // as randomAngle
+    azimuthCos[a] = static_cast<float>(std::cos(theta));
+    azimuthSin[a] = static_cast<float>(std::sin(theta));
+  }
+  azimuthTableBuilt = true;
 }
 
 Float3 randomUnitVector() {
-  float theta = randomAngle();
-  float h = uniformSigned();
+  if (!azimuthTableBuilt) buildAzimuthTable();
+  int azimuth = drawRandom();  // θ = draw × 2π/32767, first
+  float h = uniformSigned();   // height, second
   float s = std::sqrt(1.0f - h * h);
-  float c = static_cast<float>(std::cos(static_cast<double>(theta)));
-  float n = static_cast<float>(std::sin(static_cast<double>(theta)));
-  return {c * s, h, n * s};
+  return {azimuthCos[azimuth] * s, h, azimuthSin[azimuth] * s};
 }
 
 float randomGaussian() {

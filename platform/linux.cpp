@@ -1,14 +1,9 @@
-// Linux implementation of the platform layer.
+// The platform layer on Linux.
 
 #include "platform/platform.h"
 
-#include <GL/freeglut.h>
 #include <cerrno>
 #include <ctime>
-
-#include "platform/rand15.h"
-
-static uint32_t randState = kRand15StartState;
 
 uint32_t platformMilliseconds() {
   // CLOCK_MONOTONIC never jumps with the wall clock; truncating to 32 bits
@@ -27,9 +22,3 @@ void platformSleep(uint32_t ms) {
 }
 
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(time(nullptr)); }
-
-void platformHideCursor() { glutSetCursor(GLUT_CURSOR_NONE); }
-
-int platformRand() { return rand15Next(randState); }
-
-void platformSeedRandom(uint32_t seed) { randState = seed; }

@@ -1,4 +1,5 @@
 #include "render/render.h"
+#include "render/render_internal.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -8,7 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/state.h"
+#include "math/float3.h"
+#include "stores/stores.h"
 
 static_assert(std::is_same_v<GLuint, unsigned>);
 
@@ -35,6 +37,26 @@ bool driverTakesAnyTextureSize() {
   for (const char* c = version; c != nullptr && *c >= '0' && *c <= '9'; ++c) major = major * 10 + (*c - '0');
   if (major >= 2) return true;
   return extensions != nullptr && listsExtension(extensions, "GL_ARB_texture_non_power_of_two");
+}
+
+void setFixedGlState() {
+  glEnable(GL_BLEND);
+  glPointSize(kPointSize);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+}
+
+void setViewport(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // A side of 0 (a minimised window, a host that reports nothing) would make
+  // the aspect 0 or infinite and the matrix non-finite; count it as 1 pixel.
+  float w = static_cast<float>(width > 0 ? width : 1);
+  float h = static_cast<float>(height > 0 ? height : 1);
+  gluPerspective(60.0, w / h, static_cast<double>(0.1f), 40.0);
+  // The kept picture has the old size (and after the full-screen switch the
+  // buffer holds nothing useful): the next frame starts from black.
+  resetTrails(width, height, driverTakesAnyTextureSize());
 }
 
 // Widest history kept: 16384 pixels, beyond any screen made today.
@@ -126,7 +148,6 @@ void restorePicture() {
 
   glDisable(GL_BLEND);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glEnable(GL_TEXTURE_2D);
   float s = static_cast<float>(historyWidth) / static_cast<float>(historyTexWidth);
   float t = static_cast<float>(historyHeight) / static_cast<float>(historyTexHeight);
@@ -233,5 +254,4 @@ void renderFrame() {
   drawPoints();
   keepPicture();
   glFlush();
-  presentFrame();
 }

@@ -2,12 +2,10 @@
 // ring-wave profile table and the point cloud.
 
 #include <cmath>
-#include <vector>
 
-#include "app/state.h"
 #include "math/sampling.h"
-#include "platform/platform.h"
-#include "world/world.h"
+#include "stores/stores.h"
+#include "world/world_internal.h"
 
 void buildRingTable() {
   // Row r holds cos(k_r · acos(x)) with k_r = (π/2)^r; column i stands for
@@ -26,24 +24,9 @@ void buildRingTable() {
   }
 }
 
-// randomUnitVector (math/sampling.cpp) for 400,000 points, with its cosine
-// and sine looked up: the azimuth is one of the generator's 32768 values
-// (draw × 2π/32767), so each value's cosine and sine are computed once, the
-// same way, instead of once per point. Same draws, same order, same bits.
-static constexpr int kDrawValues = 32768;
-
 void buildPointCloud() {
-  std::vector<float> cosines(kDrawValues), sines(kDrawValues);
-  for (int a = 0; a < kDrawValues; ++a) {
-    float theta = static_cast<float>(a) * 0.00019175345f;  // as randomAngle: 2π/32767
-    cosines[a] = static_cast<float>(std::cos(static_cast<double>(theta)));
-    sines[a] = static_cast<float>(std::sin(static_cast<double>(theta)));
-  }
   for (int j = 0; j < kPointCount; ++j) {
-    int azimuthDraw = platformRand();
-    float h = uniformSigned();
-    float s = std::sqrt(1.0f - h * h);
-    Float3 d = {cosines[azimuthDraw] * s, h, sines[azimuthDraw] * s};
+    Float3 d = randomUnitVector();
     pointDirs[j] = d;
     // Light tints that follow the direction: every channel ends in 0.1..1.1.
     Float3 c = {0.8f * d.x + 0.3f, 0.3f * d.y + 0.5f, 0.8f * d.z + 0.3f};

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "app/state.h"
+#include "stores/stores.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 void advanceKeyRing() {
   phase = static_cast<int>(stepCount % static_cast<uint32_t>(kStepsPerKey));

@@ -11,12 +11,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/state.h"
-#include "world/world.h"
+#include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "math/float3.h"
+#include "stores/stores.h"
+#include "world/world_internal.h"
 
 static constexpr int kWavesPerFamily = kWaveCount / 4;  // 50
 
@@ -62,9 +61,6 @@ static void evaluateScalar(int slot, int first, int end) {
 // (lane s is point first + q + 4s), all of the family (first + q) mod 4 and so
 // sharing one wave at each m. Lanes past the chunk's last point are padded
 // with zero directions; they read column 4096 and are never stored.
-//
-// The table is read with plain loads, two columns taken from each 64-bit word
-// of the column vector: on many CPUs that is faster than a gather.
 static constexpr int kChunkPoints = 2048;
 static constexpr int kSlotLanes = kChunkPoints / 4;  // lanes per family slot
 
@@ -91,68 +87,64 @@ static void storeChunk(const ChunkStage& c, int slot, int first, int count) {
   for (int p = 0; p < count; ++p) keyRadii[slot][first + p] = finishRadius(first + p, c.sums[p & 3][p >> 2]);
 }
 
-static void evaluateChunkSse2(ChunkStage& c, int slot, int first, int count) {
-  constexpr int L = 4;
+// The kernel, written once on GCC's generic vectors of L floats and inlined
+// into one function per instruction set, which compiles it for that set:
+// 4 lanes on SSE2, 8 on AVX2. Each operation is the scalar one lane by lane:
+// products and sums in single precision, the bounds as min and max, the
+// truncation as a truncating conversion. The table is read with plain loads
+// from the column vector stored to memory: on many CPUs that is faster than
+// a gather.
+template <int L>
+struct Lanes {
+  typedef float Floats __attribute__((vector_size(L * sizeof(float))));
+  typedef int32_t Ints __attribute__((vector_size(L * sizeof(int32_t))));
+};
+
+template <int L>
+__attribute__((always_inline)) static inline void evaluateChunk(ChunkStage& c, int slot, int first, int count) {
+  using Floats = typename Lanes<L>::Floats;
+  using Ints = typename Lanes<L>::Ints;
   const int lanes = stageChunk(c, first, count, L);
-  const __m128 scale = _mm_set1_ps(4095.0f);
-  const __m128 high = _mm_set1_ps(4095.0f);
-  const __m128 low = _mm_set1_ps(-4096.0f);
-  const __m128i centre = _mm_set1_epi32(4096);
+  const Floats scale = Floats{} + 4095.0f;
+  const Floats high = Floats{} + 4095.0f;
+  const Floats low = Floats{} - 4096.0f;
   for (int m = 0; m < kWavesPerFamily; ++m) {
     for (int q = 0; q < 4; ++q) {
       const int i = ((first + q) & 3) + 4 * m;
-      const __m128 wx = _mm_set1_ps(waveDirs[i].x);
-      const __m128 wy = _mm_set1_ps(waveDirs[i].y);
-      const __m128 wz = _mm_set1_ps(waveDirs[i].z);
-      const __m128 amp = _mm_set1_ps(waveAmps[i]);
+      const Floats wx = Floats{} + waveDirs[i].x;
+      const Floats wy = Floats{} + waveDirs[i].y;
+      const Floats wz = Floats{} + waveDirs[i].z;
+      const Floats amp = Floats{} + waveAmps[i];
       const float* row = ringTable[i / kWavesPerOctave];
       for (int s = 0; s < lanes; s += L) {
-        __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, _mm_load_ps(&c.x[q][s])), _mm_mul_ps(wy, _mm_load_ps(&c.y[q][s]))),
-                              _mm_mul_ps(wz, _mm_load_ps(&c.z[q][s])));
-        __m128 t = _mm_max_ps(_mm_min_ps(_mm_mul_ps(scale, d), high), low);
-        alignas(16) uint64_t column[2];
-        _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm_add_epi32(_mm_cvttps_epi32(t), centre));
-        __m128 value = _mm_setr_ps(row[static_cast<uint32_t>(column[0])], row[column[0] >> 32],
-                                   row[static_cast<uint32_t>(column[1])], row[column[1] >> 32]);
-        _mm_store_ps(&c.sums[q][s], _mm_add_ps(_mm_load_ps(&c.sums[q][s]), _mm_mul_ps(value, amp)));
+        Floats x, y, z, sum;
+        std::memcpy(&x, &c.x[q][s], sizeof x);
+        std::memcpy(&y, &c.y[q][s], sizeof y);
+        std::memcpy(&z, &c.z[q][s], sizeof z);
+        std::memcpy(&sum, &c.sums[q][s], sizeof sum);
+        Floats d = (wx * x + wy * y) + wz * z;
+        Floats t = scale * d;
+        t = t < high ? t : high;
+        t = t > low ? t : low;
+        alignas(32) int32_t column[L];
+        Ints columns = __builtin_convertvector(t, Ints) + 4096;
+        std::memcpy(column, &columns, sizeof columns);
+        alignas(32) float profile[L];
+        for (int l = 0; l < L; ++l) profile[l] = row[column[l]];
+        Floats value;
+        std::memcpy(&value, profile, sizeof value);
+        sum = sum + value * amp;
+        std::memcpy(&c.sums[q][s], &sum, sizeof sum);
       }
     }
   }
   storeChunk(c, slot, first, count);
 }
 
+static void evaluateChunkSse2(ChunkStage& c, int slot, int first, int count) { evaluateChunk<4>(c, slot, first, count); }
+
 __attribute__((target("avx2"))) static void evaluateChunkAvx2(ChunkStage& c, int slot, int first, int count) {
-  constexpr int L = 8;
-  const int lanes = stageChunk(c, first, count, L);
-  const __m256 scale = _mm256_set1_ps(4095.0f);
-  const __m256 high = _mm256_set1_ps(4095.0f);
-  const __m256 low = _mm256_set1_ps(-4096.0f);
-  const __m256i centre = _mm256_set1_epi32(4096);
-  for (int m = 0; m < kWavesPerFamily; ++m) {
-    for (int q = 0; q < 4; ++q) {
-      const int i = ((first + q) & 3) + 4 * m;
-      const __m256 wx = _mm256_set1_ps(waveDirs[i].x);
-      const __m256 wy = _mm256_set1_ps(waveDirs[i].y);
-      const __m256 wz = _mm256_set1_ps(waveDirs[i].z);
-      const __m256 amp = _mm256_set1_ps(waveAmps[i]);
-      const float* row = ringTable[i / kWavesPerOctave];
-      for (int s = 0; s < lanes; s += L) {
-        __m256 d = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(wx, _mm256_load_ps(&c.x[q][s])), _mm256_mul_ps(wy, _mm256_load_ps(&c.y[q][s]))),
-            _mm256_mul_ps(wz, _mm256_load_ps(&c.z[q][s])));
-        __m256 t = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(scale, d), high), low);
-        alignas(32) uint64_t column[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_add_epi32(_mm256_cvttps_epi32(t), centre));
-        __m128 lo = _mm_setr_ps(row[static_cast<uint32_t>(column[0])], row[column[0] >> 32],
-                                row[static_cast<uint32_t>(column[1])], row[column[1] >> 32]);
-        __m128 hi = _mm_setr_ps(row[static_cast<uint32_t>(column[2])], row[column[2] >> 32],
-                                row[static_cast<uint32_t>(column[3])], row[column[3] >> 32]);
-        __m256 value = _mm256_set_m128(hi, lo);
-        _mm256_store_ps(&c.sums[q][s], _mm256_add_ps(_mm256_load_ps(&c.sums[q][s]), _mm256_mul_ps(value, amp)));
-      }
-    }
-  }
-  storeChunk(c, slot, first, count);
+  evaluateChunk<8>(c, slot, first, count);
 }
 
 #endif
@@ -165,6 +157,7 @@ bool radiiPathSupported(RadiiPath path) {
     case RadiiPath::kSse2:
       return true;
     case RadiiPath::kAvx2:
+      __builtin_cpu_init();  // also when called before the constructors that would run it
       return __builtin_cpu_supports("avx2");
 #endif
     default:
@@ -178,28 +171,44 @@ RadiiPath fastestRadiiPath() {
   return RadiiPath::kScalar;
 }
 
-void evaluateRadiiWith(RadiiPath path, int slot, int first, int end) {
+#if defined(__x86_64__)
+using ChunkFunction = void (*)(ChunkStage&, int slot, int first, int count);
+#else
+using ChunkFunction = void (*)();
+#endif
+
+// The chunk kernel of a path; null for the scalar reference.
+static ChunkFunction chunkFunctionOf(RadiiPath path) {
+#if defined(__x86_64__)
+  if (path == RadiiPath::kAvx2) return evaluateChunkAvx2;
+  if (path == RadiiPath::kSse2) return evaluateChunkSse2;
+#endif
+  (void)path;
+  return nullptr;
+}
+
+static void evaluateRange(ChunkFunction chunk, int slot, int first, int end) {
+  (void)chunk;  // unused where there are no vector paths
   // Only existing points are ever touched, whatever range is asked for.
   if (first < 0) first = 0;
   if (end > kPointCount) end = kPointCount;
   if (first >= end) return;
-  if (!radiiPathSupported(path)) path = fastestRadiiPath();
 #if defined(__x86_64__)
-  ChunkStage stage;  // working copy of one chunk, on the stack (32 KiB)
-#endif
-  switch (path) {
-#if defined(__x86_64__)
-    case RadiiPath::kAvx2:
-      for (int j = first; j < end; j += kChunkPoints) evaluateChunkAvx2(stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
-      return;
-    case RadiiPath::kSse2:
-      for (int j = first; j < end; j += kChunkPoints) evaluateChunkSse2(stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
-      return;
-#endif
-    default:
-      evaluateScalar(slot, first, end);
-      return;
+  if (chunk != nullptr) {
+    ChunkStage stage;  // working copy of one chunk, on the stack (32 KiB)
+    for (int j = first; j < end; j += kChunkPoints) chunk(stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
+    return;
   }
+#endif
+  evaluateScalar(slot, first, end);
 }
 
-void evaluateRadii(int slot, int first, int end) { evaluateRadiiWith(fastestRadiiPath(), slot, first, end); }
+void evaluateRadiiWith(RadiiPath path, int slot, int first, int end) {
+  if (!radiiPathSupported(path)) path = fastestRadiiPath();
+  evaluateRange(chunkFunctionOf(path), slot, first, end);
+}
+
+// The CPU does not change while the program runs: its kernel is chosen once.
+static const ChunkFunction kThisCpusChunk = chunkFunctionOf(fastestRadiiPath());
+
+void evaluateRadii(int slot, int first, int end) { evaluateRange(kThisCpusChunk, slot, first, end); }

@@ -3,20 +3,20 @@
 
 #include <cmath>
 
-#include "app/state.h"
+#include "math/random.h"
 #include "math/sampling.h"
-#include "platform/platform.h"
-#include "world/world.h"
+#include "stores/stores.h"
+#include "world/world_internal.h"
 
 void generateWaveSet() {
   // Overall amplitude c in [0.25, 6.25], skewed toward small values.
-  float u = static_cast<float>(platformRand()) * 6.1037019e-05f;  // 2/32767, no offset: [0, 2]
+  float u = static_cast<float>(drawRandom()) * kDrawToTwo;  // no offset: [0, 2]
   float c = static_cast<float>(std::pow(static_cast<double>(u), 2.0)) * 1.5f + 0.25f;
   // Falloff base b in about 0.429..0.756; louder sets fall off faster.
-  float b = (static_cast<float>(platformRand()) * 5.1881466e-06f + 0.52f) / (c * 0.05f + 0.9f);  // 0.17/32767
+  float b = (static_cast<float>(drawRandom()) * 5.1881466e-06f + 0.52f) / (c * 0.05f + 0.9f);  // 0.17/32767
   for (int i = 0; i < kWaveCount; ++i) {
     waveDirs[i] = randomUnitVector();
-    float base = b + static_cast<float>(platformRand()) * 1.5259255e-06f;  // jitter up to 0.05
+    float base = b + static_cast<float>(drawRandom()) * 1.5259255e-06f;  // jitter up to 0.05
     float f = static_cast<float>(
         std::pow(static_cast<double>(base), static_cast<double>(i / kWavesPerOctave)));
     float g = randomGaussian();

@@ -1,26 +1,11 @@
 #pragma once
-// Shape synthesis: the point cloud, the ring-wave table, wave sets and the key
-// ring. Owns (see app/state.h) pointDirs, pointColors, ringTable, waveDirs,
+// Shape synthesis: the point cloud, the ring-wave table, wave sets and the
+// key ring. GL-free.
+// Owns (stores/stores.h): pointDirs, pointColors, ringTable, waveDirs,
 // waveAmps, keyRadii, keySlot and phase. Reads stepCount. Draws from the
-// process-wide generator (platformRand) in a fixed order.
+// process-wide generator (math/random.h) in a fixed order.
 
-void buildRingTable();   // start-up, first: fills ringTable
-void buildPointCloud();  // start-up, second: fills pointDirs and pointColors (two draws per point)
-void generateWaveSet();  // overwrites waveDirs and waveAmps with a fresh random set
-void evaluateRadii(int slot, int first, int end); // radii of points first <= j < end into keyRadii[slot]; nothing if first >= end
-void primeKeyRing();     // start-up, last: two wave sets into slots 2 and 3
-void advanceKeyRing();   // once per simulation step, after the camera, before stepCount++
-
-// The whole start-up build, in order: table, cloud, primed keys.
-void buildWorld();
-
-// Ways of running evaluateRadii; every one writes the same bits.
-enum class RadiiPath {
-  kScalar,  // one point at a time, the reference
-  kSse2,    // 4 points of one family side by side (x86-64 baseline)
-  kAvx2,    // 8 points of one family side by side
-};
-RadiiPath fastestRadiiPath();  // what evaluateRadii uses on this CPU: kAvx2 if supported, else kSse2 (kScalar off x86-64)
-bool radiiPathSupported(RadiiPath path); // whether this CPU can run the path
-void evaluateRadiiWith(RadiiPath path, int slot, int first, int end); // evaluateRadii on the given path; an unsupported path runs the fastest one
-int ringColumn(float d);       // table column of a dot product: 4096 + trunc(4095·d), 1..8191 for |d| <= 1, never outside 0..8191
+void buildWorld();      // start-up, after seeding: ring table, point cloud, then key slots 2 and 3
+void advanceKeyRing();  // once per simulation step, after the camera, before stepCount++:
+                        // sets phase, turns the ring and draws a new wave set at phase 0,
+                        // and evaluates the next 334 points of the key under construction

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/state.h"
+#include "stores/stores.h"
 
 static float dirs[kPointCount][3];
 static float colors[kPointCount][4];

@@ -1,4 +1,5 @@
 #include "camera/camera.h"
+#include "camera/camera_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,8 @@
 #include <numbers>
 #include <vector>
 
-#include "app/state.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_platform.h"
 
@@ -57,7 +59,7 @@ class CameraFlight : public ::testing::Test {
 TEST_F(CameraFlight, ResetRestoresStartStateWithTwoDrawsAndIsRepeatable) {
   // Dirty every store first: a reset must not depend on what came before.
   resetCamera();
-  platformSeedRandom(7);
+  seedRandom(7);
   for (int i = 0; i < 500; ++i) runStep();
 
   stepCount = 0;
@@ -241,7 +243,7 @@ TEST(LongFlight, StaysNearItsOrbitWithFiniteVelocity) {
     resetScriptedPlatform();
     stepCount = 0;
     resetCamera();
-    platformSeedRandom(seed);
+    seedRandom(seed);
     for (int i = 0; i < 100; ++i) runStep();
 
     float minDistance = INFINITY, maxDistance = 0.0f, maxSpeed = 0.0f;

@@ -7,6 +7,7 @@
 
 #include "math/float3.h"
 #include "math/sampling.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/scripted_platform.h"
 
@@ -83,7 +84,7 @@ TEST_F(SamplingTest, UnitVectorDrawsAzimuthFirstThenHeight) {
 }
 
 TEST_F(SamplingTest, UnitVectorsFromTheRealGeneratorHaveUnitLength) {
-  platformSeedRandom(2024);
+  seedRandom(2024);
   for (int n = 0; n < 10000; ++n) {
     Float3 v = randomUnitVector();
     ASSERT_NEAR(length(v), 1.0f, 1e-6f) << "vector " << n;
@@ -103,7 +104,7 @@ TEST_F(SamplingTest, GaussianRejectsPairsOutsideTheDiscAndUsesTheFirstPairInside
 TEST_F(SamplingTest, GaussianIsStandardNormalAndDrawsInPairs) {
   // The sum of the two polar-method normals divided by √2: mean 0, variance 1.
   // A missing or doubled factor 2 inside the root would give variance 2 or ½.
-  platformSeedRandom(99);
+  seedRandom(99);
   constexpr int kSamples = 200000;
   double sum = 0.0, sumSquares = 0.0;
   for (int n = 0; n < kSamples; ++n) {

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/state.h"
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
 #include "camera/camera.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/reliability/alloc_counter.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
@@ -27,7 +30,7 @@ class AllocTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     resetScriptedPlatform();
-    platformSeedRandom(20240611u);
+    seedRandom(20240611u);
     resetCamera();
     buildWorld();
     keySlot = 4;
@@ -84,7 +87,7 @@ TEST_F(AllocTest, TenThousandSimulationStepsAllocateNothing) {
 // business: printed, not judged.
 TEST_F(AllocTest, FramesAfterAResizeAllocateNothingOfOurs) {
   openTestWindow(kSize);
-  onReshape(kSize, kSize);
+  resizeShow(kSize, kSize);
   for (int i = 0; i < 3; ++i) renderFrame();  // the driver's first-use work
   smoothedFrameTime = 0.017f;
   AllocCounts before = allocCounts();

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/state.h"
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
 #include "camera/camera.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
@@ -30,7 +32,7 @@ class ClockFaults : public ::testing::Test {
   static void SetUpTestSuite() {
     openTestWindow(kSize);
     resetScriptedPlatform();
-    platformSeedRandom(1718000000u);
+    seedRandom(1718000000u);
     resetCamera();
     buildWorld();
   }
@@ -39,14 +41,14 @@ class ClockFaults : public ::testing::Test {
     phase = 0;
     stepCount = 0;
     smoothedFrameTime = 0.0f;
-    scriptedNowMs = 1000;
+    virtualNowMs = 1000;
     startClock();
   }
   // One idle call at the given reading; returns the steps it ran.
   uint32_t idleAt(uint32_t nowMs) {
     uint32_t before = stepCount;
-    scriptedNowMs = nowMs;
-    onIdle();
+    virtualNowMs = nowMs;
+    idleShow(presentTestWindow);
     return stepCount - before;
   }
 };
@@ -65,13 +67,13 @@ TEST_F(ClockFaults, OrdinaryStallsAreCaughtUpInFull) {
   };
   for (const Stall& s : stalls) {
     timeAccumulator = 0.0f;
-    scriptedNowMs = 1000;
+    virtualNowMs = 1000;
     startClock();
-    int sleepsBefore = scriptedSleepCalls;
+    int sleepsBefore = virtualSleepCalls;
     EXPECT_EQ(idleAt(1000 + s.ms), s.steps) << s.ms << " ms";
     // 600 single-precision subtractions near 10 drift by well under 5e-4 s.
     EXPECT_NEAR(timeAccumulator, s.remainder, 5e-4f) << s.ms << " ms";
-    EXPECT_EQ(scriptedSleepCalls - sleepsBefore, 1) << s.ms << " ms: one frame, one rest";
+    EXPECT_EQ(virtualSleepCalls - sleepsBefore, 1) << s.ms << " ms: one frame, one rest";
   }
 }
 
@@ -94,7 +96,7 @@ TEST_F(ClockFaults, EveryIdleCallStaysBoundedThroughSuspendsJumpsAndWraps) {
       604800000u,   // a week
   };
   uint32_t now = 0xFFFFF000u;  // close below the clock's wrap
-  scriptedNowMs = now;
+  virtualNowMs = now;
   startClock();
   uint32_t worstSteps = 0;
   double worstMs = 0.0;
@@ -102,13 +104,13 @@ TEST_F(ClockFaults, EveryIdleCallStaysBoundedThroughSuspendsJumpsAndWraps) {
   for (int round = 0; round < 2; ++round) {
     for (uint32_t gap : gaps) {
       now += gap;  // wraps freely
-      int sleepsBefore = scriptedSleepCalls;
+      int sleepsBefore = virtualSleepCalls;
       auto start = std::chrono::steady_clock::now();
       uint32_t steps = idleAt(now);
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       ++calls;
       EXPECT_LE(steps, kMostStepsPerCall) << "call " << calls << ", gap " << gap;
-      EXPECT_LE(scriptedSleepCalls - sleepsBefore, 1) << "call " << calls;
+      EXPECT_LE(virtualSleepCalls - sleepsBefore, 1) << "call " << calls;
       EXPECT_GE(timeAccumulator, 0.0f) << "call " << calls;
       EXPECT_LT(timeAccumulator, kStepSeconds) << "call " << calls;
       EXPECT_TRUE(std::isfinite(smoothedFrameTime)) << "call " << calls;

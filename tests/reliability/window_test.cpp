@@ -10,8 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "app/shell.h"
-#include "app/state.h"
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
 #include "camera/camera.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -58,7 +59,7 @@ TEST(WindowFaults, ResizesWithFramesBetweenRaiseNoGlError) {
       glutReshapeWindow(s.w, s.h);
       settle();
     }
-    onReshape(s.w, s.h);
+    resizeShow(s.w, s.h);
     std::string afterReshape = glErrors();
     for (int frame = 0; frame < 2; ++frame) {
       updateCamera();

@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/state.h"
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
 #include "render/render.h"
+#include "render/render_internal.h"
 #include "tests/support/gl_window.h"
 
 using Picture = std::vector<uint8_t>;
@@ -31,7 +33,7 @@ static const char* pathName(TexturePath path) { return path == TexturePath::kDri
 static int reshapeCalls = 0;
 static void countingReshape(int width, int height) {
   ++reshapeCalls;
-  onReshape(width, height);
+  resizeShow(width, height);
 }
 
 // Waits until the toolkit has delivered a reshape to width × height, so the
@@ -43,7 +45,7 @@ static void waitForSize(int width, int height) {
   for (int i = 0; i < 400; ++i) {
     glutMainLoopEvent();
     if (reshapeCalls > 0 && glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
-      presentFrame();
+      presentTestWindow();
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -2,9 +2,9 @@
 
 #include <GL/freeglut.h>
 
-#include "app/shell.h"
-#include "app/leak_check.h"
+#include "frontends/glut/leak_check.h"
 #include "render/render.h"
+#include "show/show.h"
 
 void openTestWindow(int size) {
   static bool open = false;
@@ -23,7 +23,7 @@ void openTestWindow(int size) {
   // Let the server map the window so the default framebuffer is backed.
   for (int i = 0; i < 20; ++i) glutMainLoopEvent();
   setFixedGlState();
-  onReshape(size, size);
+  resizeShow(size, size);
 }
 
 std::vector<uint8_t> readBackBuffer(int width, int height) {
@@ -42,5 +42,4 @@ void clearBackBuffer(int level) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// The test window is this program's window: frames are shown by swapping it.
-void presentFrame() { glutSwapBuffers(); }
+void presentTestWindow() { glutSwapBuffers(); }

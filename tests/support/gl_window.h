@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-// Supplies presentFrame (a buffer swap). Opens (once) a size×size double-buffered RGB window, sets the program's
-// fixed GL state and projection, and returns when the first map is done.
+// Opens (once) a size×size double-buffered RGB window, sets the show's fixed
+// GL state and projection, and returns when the first map is done.
 void openTestWindow(int size);
+
+// Presents a frame in the test window (a buffer swap): what the tests hand
+// to idleShow.
+void presentTestWindow();
 
 // The back buffer's pixels as R, G, B bytes, bottom row first.
 std::vector<uint8_t> readBackBuffer(int width, int height);

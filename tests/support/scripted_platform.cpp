@@ -1,20 +1,14 @@
 #include "tests/support/scripted_platform.h"
 
-#include "platform/platform.h"
-#include "platform/rand15.h"
+#include "math/random.h"
 
-uint32_t scriptedNowMs = 0;
-uint32_t scriptedWallSeconds = 0;
-int scriptedSleepCalls = 0;
-uint64_t scriptedSleptMs = 0;
-bool scriptedCursorHidden = false;
 uint64_t scriptedDrawCount = 0;
 
 static constexpr int kQueueSize = 4096;
 static int queue[kQueueSize];
 static int queueHead = 0;
 static int queueTail = 0;
-static uint32_t randState = kRand15StartState;
+static uint32_t state = kRandomStartState;
 
 void scriptDraws(std::initializer_list<int> draws) {
   for (int d : draws) {
@@ -25,35 +19,22 @@ void scriptDraws(std::initializer_list<int> draws) {
 int scriptedDrawsLeft() { return queueTail - queueHead; }
 
 void resetScriptedPlatform() {
-  scriptedNowMs = 0;
-  scriptedWallSeconds = 0;
-  scriptedSleepCalls = 0;
-  scriptedSleptMs = 0;
-  scriptedCursorHidden = false;
+  virtualNowMs = 0;
+  virtualSleepCalls = 0;
+  virtualSleptMs = 0;
   scriptedDrawCount = 0;
   queueHead = queueTail = 0;
-  randState = kRand15StartState;
+  state = kRandomStartState;
 }
 
-uint32_t platformMilliseconds() { return scriptedNowMs; }
+void seedRandom(uint32_t seed) { state = seed; }
 
-void platformSleep(uint32_t ms) {
-  ++scriptedSleepCalls;
-  scriptedSleptMs += ms;
-}
-
-uint32_t platformWallSeconds() { return scriptedWallSeconds; }
-
-void platformHideCursor() { scriptedCursorHidden = true; }
-
-int platformRand() {
+int drawRandom() {
   ++scriptedDrawCount;
   if (queueHead < queueTail) {
     int d = queue[queueHead++];
     if (queueHead == queueTail) queueHead = queueTail = 0;
     return d;
   }
-  return rand15Next(randState);
+  return nextRandom(state);
 }
-
-void platformSeedRandom(uint32_t seed) { randState = seed; }

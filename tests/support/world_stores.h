@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/state.h"
+#include "stores/stores.h"
 #include "tests/support/scripted_platform.h"
 
 inline void resetWorldStores() {

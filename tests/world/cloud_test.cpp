@@ -5,10 +5,13 @@
 
 #include <cmath>
 
-#include "app/state.h"
+#include "math/float3.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/world_stores.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 class RingTableTest : public ::testing::Test {
  protected:
@@ -65,7 +68,7 @@ class PointCloudTest : public ::testing::Test {
 TEST_F(PointCloudTest, DirectionsAndColoursOfScriptedPoints) {
   // Draw pairs (azimuth, height): the two poles, then +x and +z.
   scriptDraws({5000, 0, 0, 32767, 0, 16383, 8192, 16384});
-  platformSeedRandom(7);
+  seedRandom(7);
   buildPointCloud();
   struct Case {
     int point;
@@ -94,7 +97,7 @@ TEST_F(PointCloudTest, DirectionsAndColoursOfScriptedPoints) {
 }
 
 TEST_F(PointCloudTest, EveryPointHasAUnitDirectionALightColourAndTwoDraws) {
-  platformSeedRandom(31337);
+  seedRandom(31337);
   buildPointCloud();
   EXPECT_EQ(scriptedDrawCount, 2u * kPointCount);
   for (int j = 0; j < kPointCount; ++j) {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/state.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/world_stores.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 static constexpr float kSentinel = 1234.5f;
 
@@ -87,7 +89,7 @@ TEST_F(KeyRingTest, EachStepFillsItsSliceOfTheSlotUnderConstruction) {
 
 TEST_F(KeyRingTest, PrimingFillsSlotsTwoAndThreeFromTwoFreshWaveSets) {
   static float copy[kPointCount];
-  platformSeedRandom(2718);
+  seedRandom(2718);
   buildRingTable();
   buildPointCloud();
   primeKeyRing();
@@ -101,7 +103,7 @@ TEST_F(KeyRingTest, PrimingFillsSlotsTwoAndThreeFromTwoFreshWaveSets) {
   // Slot 2 comes from the first wave set after the cloud, slot 3 from the
   // second: replay the same draws and recompute both with the reference.
   std::memcpy(copy, keyRadii[2], sizeof copy);
-  platformSeedRandom(2718);
+  seedRandom(2718);
   buildPointCloud();
   generateWaveSet();
   evaluateRadiiWith(RadiiPath::kScalar, 0, 0, kPointCount);
@@ -116,7 +118,7 @@ TEST_F(KeyRingTest, PrimingFillsSlotsTwoAndThreeFromTwoFreshWaveSets) {
 TEST_F(KeyRingTest, FromStartUpTheRingTurnsEvery1200StepsAndEachSegmentBuildsAWholeKey) {
   static float finished[kPointCount];
   static float slot2[kPointCount], slot3[kPointCount];
-  platformSeedRandom(1);
+  seedRandom(1);
   buildWorld();
   std::memcpy(slot2, keyRadii[2], sizeof slot2);
   std::memcpy(slot3, keyRadii[3], sizeof slot3);
@@ -148,7 +150,7 @@ TEST_F(KeyRingTest, FromStartUpTheRingTurnsEvery1200StepsAndEachSegmentBuildsAWh
 TEST_F(KeyRingTest, TheSameSeedGivesTheSameWorldStepForStep) {
   auto run = [](uint32_t seed) {
     resetWorldStores();
-    platformSeedRandom(seed);
+    seedRandom(seed);
     buildWorld();
     for (int n = 0; n < 50; ++n) {
       advanceKeyRing();

@@ -9,10 +9,13 @@
 #include <cstring>
 #include <vector>
 
-#include "app/state.h"
+#include "math/float3.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/world_stores.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 static std::vector<RadiiPath> supportedPaths() {
   std::vector<RadiiPath> paths;
@@ -72,7 +75,7 @@ TEST_F(RadiiTest, ColumnOfADotProductTruncatesTowardZeroAndStaysInTheTable) {
 }
 
 TEST_F(RadiiTest, AllAmplitudesZeroGiveTheBaseRadiusSignedByParity) {
-  platformSeedRandom(3);
+  seedRandom(3);
   buildRingTable();
   buildPointCloud();
   generateWaveSet();
@@ -140,7 +143,7 @@ TEST_F(RadiiTest, EachPointSumsTheWavesOfItsFamilyFromTheRowOfTheirOctave) {
   // adds (r + 1)/64 exactly.
   for (int r = 0; r < kRingRows; ++r)
     for (float& v : ringTable[r]) v = static_cast<float>(r + 1);
-  platformSeedRandom(11);
+  seedRandom(11);
   buildPointCloud();
   constexpr int kFirst = 6, kEnd = 6 + 70;
   for (RadiiPath path : supportedPaths()) {
@@ -206,7 +209,7 @@ TEST_F(RadiiTest, VectorPathsGiveTheReferenceBitsEverywhere) {
   } slices[] = {{0, 1}, {1, 2}, {3, 30}, {17, 351}, {334 * 7 + 1, 334 * 8 + 1}, {2047, 2049},
                 {399797, kPointCount}, {399999, kPointCount}, {98765, 98765 + 334}};
   for (uint32_t seed : {1u, 424242u, 31337u}) {
-    platformSeedRandom(seed);
+    seedRandom(seed);
     buildPointCloud();
     generateWaveSet();
     if (seed == 31337u) {

@@ -5,10 +5,13 @@
 
 #include <cmath>
 
-#include "app/state.h"
+#include "math/float3.h"
+#include "stores/stores.h"
+#include "math/random.h"
 #include "platform/platform.h"
 #include "tests/support/world_stores.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 // The Gaussian pair (24576, 19661) is accepted at once and gives 1.4461309
 // (u ≈ 0.5000458, v ≈ 0.2000488, √(−ln q / q)·(u + v)).
@@ -78,7 +81,7 @@ TEST_F(WaveSetTest, ANewSetOverwritesEveryWaveOfTheLastOne) {
     waveDirs[i] = {NAN, NAN, NAN};
     waveAmps[i] = NAN;
   }
-  platformSeedRandom(5);
+  seedRandom(5);
   generateWaveSet();
   float firstAmps[kWaveCount];
   for (int i = 0; i < kWaveCount; ++i) {

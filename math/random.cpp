@@ -1,0 +1,7 @@
+#include "math/random.h"
+
+static uint32_t state = kRandomStartState;
+
+void seedRandom(uint32_t seed) { state = seed; }
+
+int drawRandom() { return nextRandom(state); }

@@ -1,0 +1,27 @@
+#pragma once
+// The renderer's steps and its kept picture, for tests and benchmarks.
+
+// Steps of the frame, in renderFrame's order around the points (also used by
+// the benchmarks' floor frame, which submits the same points another way).
+void restorePicture();          // draws the kept picture over the whole viewport
+void fadePicture();             // darkens the picture by exp(−smoothedFrameTime/0.03); leaves additive blending set
+void placeCamera();             // model-view from eye toward lookTarget, y up
+void splineWeights(float w[4]); // Catmull–Rom weights of the four drawn keys, oldest first, for the current phase
+void keepPicture();             // takes the picture in the buffer being drawn as the next frame's start
+
+// True when the current context takes textures of any size: GL 2.0 or later,
+// or GL_ARB_texture_non_power_of_two in the extension list. Plain GL 1.1 takes
+// only powers of two.
+bool driverTakesAnyTextureSize();
+
+// Sizes the kept picture to a width × height viewport and sets it to black,
+// so the next frame starts from a black picture. With anyTextureSize the
+// texture is exactly the viewport; without it, the smallest power of two on
+// each side that holds it. A side of 0 or less leaves no history: frames then
+// draw over whatever the buffer holds. Allocates only here.
+void resetTrails(int width, int height, bool anyTextureSize);
+
+// The kept picture, written only by resetTrails and keepPicture.
+extern unsigned historyTexture;               // GL texture name; 0 until the first reset
+extern int historyWidth, historyHeight;       // pixels kept: the viewport; 0 when there is no history
+extern int historyTexWidth, historyTexHeight; // the texture's allocated size (≥ the viewport)

@@ -1,0 +1,21 @@
+// The input rules: once the idle step has armed them, any key, button or
+// pointer movement ends the show. Nothing about the event is examined.
+
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
+
+int lastMouseX = 0;
+int lastMouseY = 0;
+
+bool pressEndsShow() { return exitArmed; }
+
+bool motionEndsShow(int x, int y) {
+  // A report that repeats the last position is not a movement (toolkits and
+  // hosts send them on focus and map changes). Positions seen before arming
+  // are remembered, so the first report after arming compares against them.
+  if ((x != lastMouseX || y != lastMouseY) && exitArmed) return true;
+  lastMouseX = x;
+  lastMouseY = y;
+  return false;
+}

@@ -1,0 +1,70 @@
+// The one start-up and the frame clock: wall-clock time in, fixed 0.0166 s
+// simulation steps and frames out.
+
+#include "show/show.h"
+
+#include "camera/camera.h"
+#include "math/random.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
+#include "world/world.h"
+
+static uint32_t lastTimeMs = 0;  // millisecond clock at the previous idle call
+float timeAccumulator = 0.0f;
+int idleCalls = 0;
+
+void startShow(uint32_t seed) {
+  resetCamera();  // before seeding: the first attractor is the same on every run
+  setFixedGlState();
+  seedRandom(seed);
+  buildWorld();
+  startClock();   // right after the build, so the first idle call measures from here
+}
+
+void startClock() {
+  timeAccumulator = 0.0f;
+  lastTimeMs = platformMilliseconds();
+}
+
+void resizeShow(int width, int height) { setViewport(width, height); }
+
+// Seconds since the previous call. The unsigned difference survives the
+// clock's wrap at 2^32 ms; gaps beyond kMaxCatchUpMs are cut to it.
+static float readElapsedSeconds() {
+  uint32_t now = platformMilliseconds();
+  uint32_t ms = now - lastTimeMs;
+  lastTimeMs = now;
+  if (ms > kMaxCatchUpMs) ms = kMaxCatchUpMs;
+  return static_cast<float>(static_cast<double>(ms) * 0.001);
+}
+
+// Arms the exit on the 26th call; the count stops there, so it never overflows.
+static void countIdleCall() {
+  if (exitArmed) return;
+  ++idleCalls;
+  if (idleCalls > kArmingIdleCalls) exitArmed = true;
+}
+
+static void runOwedSteps() {
+  do {
+    updateCamera();
+    advanceKeyRing();
+    ++stepCount;
+    timeAccumulator -= kStepSeconds;
+  } while (timeAccumulator >= kStepSeconds);
+}
+
+bool idleShow(PresentFunction present) {
+  float elapsed = readElapsedSeconds();
+  countIdleCall();
+  timeAccumulator += elapsed;
+  if (timeAccumulator < kStepSeconds) return false;  // poll again; nothing due yet
+  runOwedSteps();
+  smoothedFrameTime += (elapsed - smoothedFrameTime) * 0.01f;
+  renderFrame();
+  present();
+  platformSleep(kFrameSleepMs);
+  return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The show: the one start-up, the idle step and the input rules that every
+// front end drives. A front end makes the window and its GL context, calls
+// startShow once, resizeShow whenever the drawable's size changes, idleShow
+// whenever it has no events to handle, and asks pressEndsShow and
+// motionEndsShow whether an input ends the show; it presents the frames and
+// exits itself. No window system and no OS calls here: time and rest come
+// through the platform layer (platform/platform.h), GL through render/.
+// Owns exitArmed, stepCount and smoothedFrameTime (stores/stores.h), the
+// frame clock and the last pointer position (show_internal.h).
+
+#include <cstdint>
+
+inline constexpr char kShowTitle[] = "Quillora screensaver v0.1 - Pellworth";
+inline constexpr int kFirstWindowWidth = 1280;  // first size of a window of its own, before full screen
+inline constexpr int kFirstWindowHeight = 720;
+
+// Shows a frame that idleShow has drawn: a buffer swap, or whatever the
+// front end's drawable needs.
+using PresentFunction = void (*)();
+
+// Start-up, on a current GL context: camera reset (its first attractor drawn
+// before seeding, so the same on every run), the fixed GL state, the
+// generator seeded with seed (the wall clock in seconds, for a screensaver),
+// the world build, and the frame clock started last, so that the first idle
+// call measures its time from the end of start-up.
+void startShow(uint32_t seed);
+
+// One idle call: wall-clock time into fixed 0.0166 s steps (camera, key ring,
+// step count); when at least one step ran, the frame-time filter, one frame,
+// present(), and a rest of 16 ms. Returns at once, having drawn nothing, when
+// less than a step is owed. Arms the exit on the 26th call. True when a frame
+// was drawn and presented.
+bool idleShow(PresentFunction present);
+
+// The drawable is now width × height pixels: viewport, projection, and the
+// picture restarted from black. Camera and world are untouched.
+void resizeShow(int width, int height);
+
+// Input rules. A key, special key or button press or release ends the show
+// once it is armed; a pointer report ends it once armed if it moved from the
+// last position seen (reports before arming are remembered; the position is
+// (0, 0) before any). Nothing else about the event matters.
+bool pressEndsShow();
+bool motionEndsShow(int x, int y);

@@ -1,0 +1,153 @@
+// The renderer in a real Mesa context: the fade, where the spline blend puts
+// the points, and the GL state it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "show/show.h"
+#include "show/show_internal.h"
+#include "stores/stores.h"
+#include "render/render.h"
+#include "render/render_internal.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/world_stores.h"
+
+static constexpr int kSize = 200;
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    openTestWindow(kSize);
+    resizeShow(kSize, kSize);
+    // Invisible points (colour and alpha 0) unless a test lights one.
+    resetWorldStores();
+    keySlot = 0;
+    smoothedFrameTime = 0.0f;
+    eye = {0.0f, 0.0f, 3.0f};
+    lookTarget = {0.0f, 0.0f, 0.0f};
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+};
+
+// A picture of known grey levels, drawn as rows of 0..255.
+static void drawGreyRamp() {
+  static uint8_t ramp[kSize * kSize * 3];
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      for (int c = 0; c < 3; ++c) ramp[(y * kSize + x) * 3 + c] = static_cast<uint8_t>((x + y * 7) % 256);
+  glDisable(GL_BLEND);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glRasterPos2f(-1.0f, -1.0f);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDrawPixels(kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, ramp);
+  glPopMatrix();
+  glEnable(GL_BLEND);
+}
+
+TEST_F(RenderTest, FadeKeepsExpOfMinusFOverThirtyMsOfThePicture) {
+  const float frameTimes[] = {0.0f, 0.0166f, 0.03f, 0.1f};
+  for (float f : frameTimes) {
+    drawGreyRamp();
+    keepPicture();  // the frame starts from the kept picture, not the buffer
+    std::vector<uint8_t> before = readBackBuffer(kSize, kSize);
+    smoothedFrameTime = f;
+    renderFrame();
+    std::vector<uint8_t> after = readBackBuffer(kSize, kSize);
+    double keep = std::exp(-f / 0.03);
+    int worst = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      int expected = static_cast<int>(std::lround(before[i] * keep));
+      worst = std::max(worst, std::abs(after[i] - expected));
+    }
+    EXPECT_LE(worst, 1) << "smoothed frame time " << f;
+  }
+}
+
+struct SplineCase {
+  int phase;
+  float radius;  // blended by hand from the four key values below
+};
+
+// Keys (oldest first) 1.6, 0.2, 1.0, −0.4 and a wild value in the slot being
+// built, which would throw the point out of view if it were ever drawn.
+class SplineTest : public RenderTest, public ::testing::WithParamInterface<SplineCase> {};
+
+TEST_P(SplineTest, PointLandsWhereTheWeightsPutIt) {
+  keySlot = 3;  // draws slots 3, 4, 0, 1; slot 2 is under construction
+  pointDirs[0] = {1.0f, 0.0f, 0.0f};
+  pointColors[0][0] = pointColors[0][1] = pointColors[0][2] = pointColors[0][3] = 1.0f;
+  keyRadii[3][0] = 1.6f;
+  keyRadii[4][0] = 0.2f;
+  keyRadii[0][0] = 1.0f;
+  keyRadii[1][0] = -0.4f;
+  keyRadii[2][0] = 100.0f;
+  phase = GetParam().phase;
+  clearBackBuffer(0);
+  renderFrame();
+  std::vector<uint8_t> px = readBackBuffer(kSize, kSize);
+
+  double sumX = 0, sumY = 0;
+  int lit = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      if (px[(y * kSize + x) * 3] > 128) sumX += x + 0.5, sumY += y + 0.5, ++lit;
+  ASSERT_EQ(lit, 36) << "one 6×6 point";
+  // Seen from 3 units away with a 60° field of view, x lands at
+  // ndc = x / (3·tan 30°).
+  double ndc = GetParam().radius / (3.0 * std::tan(M_PI / 6.0));
+  EXPECT_NEAR(sumX / lit, (ndc + 1.0) * 0.5 * kSize, 0.75);
+  EXPECT_NEAR(sumY / lit, kSize * 0.5, 0.75);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, SplineTest,
+                         ::testing::Values(SplineCase{0, 0.2f},          // weights (0, 1, 0, 0)
+                                           SplineCase{300, 0.296875f},   // (−0.0703125, 0.8671875, 0.2265625, −0.0234375)
+                                           SplineCase{600, 0.6f},        // (−0.0625, 0.5625, 0.5625, −0.0625)
+                                           SplineCase{900, 0.903125f})); // (−0.0234375, 0.2265625, 0.8671875, −0.0703125)
+
+TEST_F(RenderTest, NegativeRadiusPutsThePointBeyondTheCentre) {
+  pointDirs[0] = {1.0f, 0.0f, 0.0f};
+  pointColors[0][0] = pointColors[0][1] = pointColors[0][2] = pointColors[0][3] = 1.0f;
+  keyRadii[1][0] = -0.6f;  // phase 0 draws slot keySlot + 1 alone
+  clearBackBuffer(0);
+  renderFrame();
+  std::vector<uint8_t> px = readBackBuffer(kSize, kSize);
+  double ndc = -0.6 / (3.0 * std::tan(M_PI / 6.0));
+  int x = static_cast<int>((ndc + 1.0) * 0.5 * kSize);
+  EXPECT_GT(px[(kSize / 2 * kSize + x) * 3], 128);
+}
+
+TEST_F(RenderTest, LeavesTheProjectionAsItFoundItAndRaisesNoError) {
+  GLfloat before[16], after[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, before);
+  renderFrame();
+  glGetFloatv(GL_PROJECTION_MATRIX, after);
+  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// 60° vertical field of view: the y scale is cot 30° = √3 and the x scale
+// that divided by the aspect; a zero side must not make either non-finite.
+TEST_F(RenderTest, ProjectionFollowsTheWindowAndSurvivesZeroSides) {
+  struct Size { int w, h; double xScale; } sizes[] = {
+      {1280, 720, std::sqrt(3.0) * 720.0 / 1280.0}, {200, 200, std::sqrt(3.0)}, {640, 0, std::sqrt(3.0) / 640.0}, {0, 480, std::sqrt(3.0) * 480.0}};
+  for (const Size& s : sizes) {
+    resizeShow(s.w, s.h);
+    GLfloat m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    for (float v : m) EXPECT_TRUE(std::isfinite(v)) << s.w << "x" << s.h;
+    EXPECT_NEAR(m[5], std::sqrt(3.0), 1e-5);
+    EXPECT_NEAR(m[0] / s.xScale, 1.0, 1e-5) << s.w << "x" << s.h;
+  }
+  resizeShow(kSize, kSize);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The world's parts, for tests and benchmarks: each step of the start-up
+// build on its own, and the ways of running the radius evaluation.
+
+void buildRingTable();   // start-up, first: fills ringTable
+void buildPointCloud();  // start-up, second: fills pointDirs and pointColors (two draws per point)
+void generateWaveSet();  // overwrites waveDirs and waveAmps with a fresh random set
+void primeKeyRing();     // start-up, last: two wave sets into slots 2 and 3
+void evaluateRadii(int slot, int first, int end); // radii of points first <= j < end into keyRadii[slot]; nothing if first >= end
+
+// Ways of running evaluateRadii; every one writes the same bits.
+enum class RadiiPath {
+  kScalar,  // one point at a time, the reference
+  kSse2,    // 4 points of one family side by side (x86-64 baseline)
+  kAvx2,    // 8 points of one family side by side
+};
+RadiiPath fastestRadiiPath();  // what evaluateRadii uses on this CPU: kAvx2 if supported, else kSse2 (kScalar off x86-64)
+bool radiiPathSupported(RadiiPath path); // whether this CPU can run the path
+void evaluateRadiiWith(RadiiPath path, int slot, int first, int end); // evaluateRadii on the given path; an unsupported path runs the fastest one
+int ringColumn(float d);       // table column of a dot product: 4096 + trunc(4095·d), 1..8191 for |d| <= 1, never outside 0..8191
