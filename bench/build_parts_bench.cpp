@@ -8,7 +8,6 @@
 
 #include "stores/stores.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 

@@ -12,7 +12,6 @@
 #include "stores/stores.h"
 #include "camera/camera.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "world/world.h"
 
 static void simulationStep() {

@@ -126,11 +126,15 @@ __attribute__((always_inline)) static inline void evaluateChunk(ChunkStage& c, i
         Floats t = scale * d;
         t = t < high ? t : high;
         t = t > low ? t : low;
-        alignas(32) int32_t column[L];
+        // Two columns from each 64-bit word: fewer stores and reloads than one load per column.
+        alignas(32) uint64_t column[L / 2];
         Ints columns = __builtin_convertvector(t, Ints) + 4096;
         std::memcpy(column, &columns, sizeof columns);
         alignas(32) float profile[L];
-        for (int l = 0; l < L; ++l) profile[l] = row[column[l]];
+        for (int l = 0; l < L / 2; ++l) {
+          profile[2 * l] = row[static_cast<uint32_t>(column[l])];
+          profile[2 * l + 1] = row[column[l] >> 32];
+        }
         Floats value;
         std::memcpy(&value, profile, sizeof value);
         sum = sum + value * amp;

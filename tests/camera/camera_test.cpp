@@ -11,7 +11,6 @@
 
 #include "stores/stores.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "tests/support/scripted_platform.h"
 
 #ifndef QUILLORA_LONG_FLIGHT_STEPS

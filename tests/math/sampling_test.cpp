@@ -8,7 +8,6 @@
 #include "math/float3.h"
 #include "math/sampling.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "tests/support/scripted_platform.h"
 
 class SamplingTest : public ::testing::Test {

@@ -15,7 +15,6 @@
 #include "stores/stores.h"
 #include "camera/camera.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "render/render.h"
 #include "render/render_internal.h"
 #include "tests/reliability/alloc_counter.h"

@@ -16,7 +16,6 @@
 #include "stores/stores.h"
 #include "camera/camera.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"
 #include "world/world.h"

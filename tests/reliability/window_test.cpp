@@ -14,7 +14,6 @@
 #include "show/show_internal.h"
 #include "stores/stores.h"
 #include "camera/camera.h"
-#include "platform/platform.h"
 #include "render/render.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/scripted_platform.h"

@@ -1,5 +1,6 @@
-// The renderer in a real Mesa context: the fade, where the spline blend puts
-// the points, and the GL state it leaves behind.
+// The renderer in a real Mesa context: where the spline blend puts the
+// points, and the GL state it leaves behind (the fade and the kept picture
+// are in trails_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -33,44 +34,6 @@ class RenderTest : public ::testing::Test {
     }
   }
 };
-
-// A picture of known grey levels, drawn as rows of 0..255.
-static void drawGreyRamp() {
-  static uint8_t ramp[kSize * kSize * 3];
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x)
-      for (int c = 0; c < 3; ++c) ramp[(y * kSize + x) * 3 + c] = static_cast<uint8_t>((x + y * 7) % 256);
-  glDisable(GL_BLEND);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glRasterPos2f(-1.0f, -1.0f);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glDrawPixels(kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, ramp);
-  glPopMatrix();
-  glEnable(GL_BLEND);
-}
-
-TEST_F(RenderTest, FadeKeepsExpOfMinusFOverThirtyMsOfThePicture) {
-  const float frameTimes[] = {0.0f, 0.0166f, 0.03f, 0.1f};
-  for (float f : frameTimes) {
-    drawGreyRamp();
-    keepPicture();  // the frame starts from the kept picture, not the buffer
-    std::vector<uint8_t> before = readBackBuffer(kSize, kSize);
-    smoothedFrameTime = f;
-    renderFrame();
-    std::vector<uint8_t> after = readBackBuffer(kSize, kSize);
-    double keep = std::exp(-f / 0.03);
-    int worst = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
-      int expected = static_cast<int>(std::lround(before[i] * keep));
-      worst = std::max(worst, std::abs(after[i] - expected));
-    }
-    EXPECT_LE(worst, 1) << "smoothed frame time " << f;
-  }
-}
 
 struct SplineCase {
   int phase;

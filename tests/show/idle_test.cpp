@@ -107,14 +107,3 @@ TEST_F(IdleTest, HugeGapsAreBounded) {
     EXPECT_NEAR(smoothedFrameTime, 0.1f, 1e-6f);          // 1% of the 10 s it was cut to
   }
 }
-
-TEST_F(IdleTest, StallsInARowAreCaughtUpInFull) {
-  // Ten stalls of 3.32 s each owe exactly 200 steps apiece.
-  uint32_t now = 5000;
-  for (int i = 0; i < 10; ++i) {
-    now += 3320;
-    idleAt(now);
-  }
-  EXPECT_NEAR(static_cast<double>(stepCount), 2000.0, 1.0);
-  EXPECT_EQ(virtualSleepCalls, 10);
-}

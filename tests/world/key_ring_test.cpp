@@ -9,7 +9,6 @@
 
 #include "stores/stores.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "tests/support/world_stores.h"
 #include "world/world.h"
 #include "world/world_internal.h"

@@ -8,7 +8,6 @@
 #include "math/float3.h"
 #include "stores/stores.h"
 #include "math/random.h"
-#include "platform/platform.h"
 #include "tests/support/world_stores.h"
 #include "world/world.h"
 #include "world/world_internal.h"
