@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# quillora as a locker program runs it: xss-lock and xautolock start it and
+# end it with SIGTERM, which must end it within a second, while it starts up
+# and while it draws.
+# usage: glut_locker.sh path/to/quillora sigterm|xautolock
+set -u
+bin=$1
+mode=$2
+here=$(cd "$(dirname "$0")" && pwd)
+xvfb=$here/../support/with-xvfb
+title='Quillora screensaver v0.1 - Pellworth'
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# gone_within SECONDS PID: true once PID has ended (exited, or a zombie not
+# yet reaped), polling every 20 ms.
+gone_within() {
+  local limit=$1 pid=$2 state
+  for _ in $(seq 1 $((limit * 50))); do
+    state=$(ps -o stat= -p "$pid" 2>/dev/null)
+    case $state in "" | Z*) return 0 ;; esac
+    sleep 0.02
+  done
+  return 1
+}
+
+# wait_for_window: sets $wid to quillora's window, waiting up to 20 s.
+wait_for_window() {
+  wid=$(timeout 20 xdotool search --sync --name "^${title}\$" 2>/dev/null | head -n1)
+  [ -n "$wid" ]
+}
+
+# driver_loaded PID: the GL driver is mapped, so start-up is under way.
+driver_loaded() { grep -q '_dri\.so' "/proc/$1/maps" 2>/dev/null; }
+
+# SIGTERM once while it starts up (the driver loaded, the world being built)
+# and once while it draws (its window on screen and lit).
+sigterm_runs() {
+  local phase pid
+  for phase in start-up drawing; do
+    "$bin" 2>/dev/null &
+    pid=$!
+    if [ "$phase" = start-up ]; then
+      for _ in $(seq 1 1000); do driver_loaded "$pid" && break; sleep 0.01; done
+      driver_loaded "$pid" || fail "start-up: the GL driver never loaded"
+    else
+      wait_for_window || fail "drawing: no window titled '$title'"
+      for _ in $(seq 1 200); do
+        import -window root "$tmp/shot.png" 2>/dev/null
+        max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+        awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' && break
+        sleep 0.1
+      done
+    fi
+    kill -TERM "$pid"
+    if gone_within 1 "$pid"; then
+      echo "ok: SIGTERM during $phase ends it within 1 s"
+    else
+      fail "SIGTERM during $phase: still running after 1 s"
+      kill -KILL "$pid"
+    fi
+    wait "$pid" 2>/dev/null
+  done
+}
+
+# xautolock starting it as its locker, at once with -locknow.
+xautolock_run() {
+  xautolock -time 10 -locker "$bin" -nowlocker "$bin" -noclose 2>"$tmp/xautolock.err" &
+  local daemon=$! pid
+  # xautolock -locknow only reaches a running xautolock that has announced
+  # itself on the root window.
+  for _ in $(seq 1 500); do
+    xautolock -locknow 2>/dev/null && break
+    sleep 0.02
+  done
+  if wait_for_window; then
+    echo "ok: xautolock -locknow started quillora (window $wid)"
+    pid=$(pgrep -P "$daemon" | head -n1)
+    # The locker may run under a shell of xautolock's: follow to quillora.
+    while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
+    if [ -n "$pid" ]; then
+      kill -TERM "$pid"
+      gone_within 1 "$pid" && echo "ok: xautolock's locker ends within 1 s on SIGTERM" \
+        || fail "xautolock's locker still running 1 s after SIGTERM"
+    else
+      fail "no quillora process under xautolock ($daemon)"
+    fi
+  else
+    fail "xautolock -locknow: no window titled '$title' within 20 s; xautolock said: $(cat "$tmp/xautolock.err")"
+  fi
+  kill -TERM "$daemon" 2>/dev/null
+  wait "$daemon" 2>/dev/null
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+if [ "${3:-}" = --inner ]; then
+  case $mode in
+    sigterm) sigterm_runs ;;
+    xautolock) xautolock_run ;;
+  esac
+  exit $((failures > 0))
+fi
+"$xvfb" 1280x720 "$0" "$bin" "$mode" --inner
