@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # quillora as a locker program runs it: xss-lock and xautolock start it and
 # end it with SIGTERM, which must end it within a second, while it starts up
-# and while it draws.
+# and while it draws; and xautolock -locknow / -unlocknow for real.
 # usage: glut_locker.sh path/to/quillora sigterm|xautolock
 set -u
 bin=$1
@@ -63,33 +63,50 @@ sigterm_runs() {
   done
 }
 
-# xautolock starting it as its locker, at once with -locknow.
+# quillora_under PID: the quillora process under PID, following xautolock's
+# shell ("sh -c locker") down to it.
+quillora_under() {
+  local pid
+  pid=$(pgrep -P "$1" | head -n1)
+  while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
+  echo "$pid"
+}
+
+# xautolock starting it as its locker at once with -locknow; ended once by
+# SIGTERM to quillora itself, and once by xautolock -unlocknow, whose
+# SIGTERM goes to the locker's shell and so reaches quillora only when the
+# shell has exec'd it (-locker 'exec quillora').
 xautolock_run() {
-  xautolock -time 10 -locker "$bin" -nowlocker "$bin" -noclose 2>"$tmp/xautolock.err" &
-  local daemon=$! pid
-  # xautolock -locknow only reaches a running xautolock that has announced
-  # itself on the root window.
-  for _ in $(seq 1 500); do
-    xautolock -locknow 2>/dev/null && break
-    sleep 0.02
-  done
-  if wait_for_window; then
-    echo "ok: xautolock -locknow started quillora (window $wid)"
-    pid=$(pgrep -P "$daemon" | head -n1)
-    # The locker may run under a shell of xautolock's: follow to quillora.
-    while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
-    if [ -n "$pid" ]; then
-      kill -TERM "$pid"
-      gone_within 1 "$pid" && echo "ok: xautolock's locker ends within 1 s on SIGTERM" \
-        || fail "xautolock's locker still running 1 s after SIGTERM"
+  local locker daemon pid
+  for locker in "$bin" "exec $bin"; do
+    xautolock -time 10 -locker "$locker" -noclose 2>"$tmp/xautolock.err" &
+    daemon=$!
+    # -locknow fails until the running xautolock has announced itself.
+    for _ in $(seq 1 500); do
+      xautolock -locknow 2>/dev/null && break
+      sleep 0.02
+    done
+    if wait_for_window; then
+      echo "ok: -locker '$locker': xautolock -locknow started quillora"
+      pid=$(quillora_under "$daemon")
+      if [ -z "$pid" ]; then
+        fail "no quillora process under xautolock ($daemon)"
+      elif [ "$locker" = "$bin" ]; then
+        kill -TERM "$pid"
+        gone_within 1 "$pid" && echo "ok: SIGTERM ends xautolock's quillora within 1 s" \
+          || fail "xautolock's quillora still running 1 s after SIGTERM"
+      else
+        xautolock -unlocknow
+        gone_within 1 "$pid" && echo "ok: xautolock -unlocknow ends it within 1 s" \
+          || fail "still running 1 s after xautolock -unlocknow"
+      fi
+      [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     else
-      fail "no quillora process under xautolock ($daemon)"
+      fail "-locker '$locker': no window titled '$title' within 20 s after -locknow; xautolock said: $(cat "$tmp/xautolock.err")"
     fi
-  else
-    fail "xautolock -locknow: no window titled '$title' within 20 s; xautolock said: $(cat "$tmp/xautolock.err")"
-  fi
-  kill -TERM "$daemon" 2>/dev/null
-  wait "$daemon" 2>/dev/null
+    kill -TERM "$daemon" 2>/dev/null
+    wait "$daemon" 2>/dev/null
+  done
 }
 
 tmp=$(mktemp -d)
