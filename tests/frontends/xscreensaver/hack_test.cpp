@@ -285,6 +285,20 @@ TEST_P(PreviewTest, DrawsIgnoresInputAndEndsQuietlyWhenItsWindowIsDestroyed) {
 INSTANTIATE_TEST_SUITE_P(Visuals, PreviewTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Argb32" : "DefaultVisual"; });
 
+// Smaller than any preview pane: a few pixels still show the bright centre.
+TEST_F(HackTest, TinyPreviewWindowDrawsAndEndsQuietly) {
+  Window pane = makeWindow(8, 6, false);
+  Hack hack;
+  hack.start({"--window-id", hex(pane)});
+  ASSERT_TRUE(pollUntil(kFirstPicture, [&] { return isLit(pane, 1) || !hack.running(); }) && hack.running())
+      << "nothing drawn in an 8x6 window; stderr: " << readFile(hack.err);
+  XDestroyWindow(display, pane);
+  XSync(display, False);
+  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
+  EXPECT_EQ(readFile(hack.err), "");
+}
+
 // --- the window follows its size --------------------------------------------
 
 TEST_F(HackTest, ResizedWindowIsFilledAtItsNewSize) {
@@ -318,6 +332,8 @@ struct WindowOption {
   bool inEnvironment;  // the id goes in XSCREENSAVER_WINDOW
   bool decimal;
 };
+
+void PrintTo(const WindowOption& c, std::ostream* os) { *os << c.name; }
 
 class WindowOptionTest : public HackTest, public ::testing::WithParamInterface<WindowOption> {};
 
@@ -435,6 +451,8 @@ struct SignalCase {
   bool duringStartUp;  // else while drawing
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
 class SignalTest : public HackTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalTest, EndsAtOnceLeavingNothingBehind) {
@@ -478,6 +496,8 @@ struct BadStart {
   std::vector<std::string> env;
   const char* mentions;  // the one line must name this
 };
+
+void PrintTo(const BadStart& c, std::ostream* os) { *os << c.name; }
 
 class BadStartTest : public HackTest, public ::testing::WithParamInterface<BadStart> {};
 
