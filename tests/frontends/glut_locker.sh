@@ -64,13 +64,21 @@ sigterm_runs() {
 }
 
 # quillora_under PID: the quillora process under PID, following xautolock's
-# shell ("sh -c locker") down to it.
+# shell ("sh -c locker") down to it; waits up to 10 s for it.
 quillora_under() {
   local pid
-  pid=$(pgrep -P "$1" | head -n1)
-  while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
+  for _ in $(seq 1 500); do
+    pid=$(pgrep -P "$1" | head -n1)
+    while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
+    [ -n "$pid" ] && break
+    sleep 0.02
+  done
   echo "$pid"
 }
+
+# no_window: true once no window has quillora's title (the last run's window
+# goes when the X server has seen its connection close).
+no_window() { ! xdotool search --name "^${title}\$" >/dev/null 2>&1; }
 
 # xautolock starting it as its locker at once with -locknow; ended once by
 # SIGTERM to quillora itself, and once by xautolock -unlocknow, whose
@@ -79,6 +87,7 @@ quillora_under() {
 xautolock_run() {
   local locker daemon pid
   for locker in "$bin" "exec $bin"; do
+    for _ in $(seq 1 250); do no_window && break; sleep 0.02; done
     xautolock -time 10 -locker "$locker" -noclose 2>"$tmp/xautolock.err" &
     daemon=$!
     # -locknow fails until the running xautolock has announced itself.
