@@ -199,43 +199,55 @@ static SteadyRun runSteady(const char* program, const char* argument, double sec
   return run;
 }
 
-// The XScreenSaver display mode (--root: the root window, the whole screen)
-// against quillora (full screen) at the same size, in alternating order: CPU
-// time per second of show and frames per second. The X server's own work
-// (taking each frame from the driver) is the same for both and not counted.
+// The XScreenSaver display mode against quillora (full screen) at the same
+// size, in turn, each started afresh: CPU time per second of show and frames
+// per second. The display mode runs twice: with --root, on the root window
+// and so the screen's default visual, which is also the one XScreenSaver
+// picks for GL modes (on Xvfb it has a 24-bit depth and 8-bit stencil
+// buffer); and in a 1280x720 window of its own, on the same visual as
+// quillora's (no depth, stencil or alpha), for a like-for-like figure. The X
+// server's own work (taking each frame from the driver) is not counted.
 static void BM_HackAgainstGlut(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   const double seconds = static_cast<double>(state.range(0));
-  std::vector<double> hackCpu, glutCpu, hackFps, glutFps, cpuRatios;
-  bool hackFirst = true;
+  std::vector<double> rootCpu, ownCpu, glutCpu, rootFps, ownFps, glutFps;
+  int turn = 0;
   for (auto _ : state) {
-    SteadyRun hack, glut;
-    for (int k = 0; k < 2; ++k) {
-      if ((k == 0) == hackFirst) hack = runSteady(QUILLORA_HACK_PROGRAM, "--root", seconds);
-      else glut = runSteady(QUILLORA_PROGRAM, nullptr, seconds);
+    SteadyRun root, own, glut;
+    for (int k = 0; k < 3; ++k) {
+      switch ((k + turn) % 3) {
+        case 0: root = runSteady(QUILLORA_HACK_PROGRAM, "--root", seconds); break;
+        case 1: own = runSteady(QUILLORA_HACK_PROGRAM, nullptr, seconds); break;
+        default: glut = runSteady(QUILLORA_PROGRAM, nullptr, seconds); break;
+      }
     }
-    hackFirst = !hackFirst;
-    if (!hack.ok || !glut.ok) {
-      state.SkipWithError(!hack.ok ? "quillora-xscreensaver did not finish its run" : "quillora did not finish its run");
+    ++turn;
+    if (!root.ok || !own.ok || !glut.ok) {
+      state.SkipWithError(!glut.ok ? "quillora did not finish its run" : "quillora-xscreensaver did not finish its run");
       return;
     }
-    if (hack.width != glut.width || hack.height != glut.height) {
-      state.SkipWithError("the two programs drew different sizes");
+    if (root.width != glut.width || root.height != glut.height || own.width != glut.width || own.height != glut.height) {
+      state.SkipWithError("the programs drew different sizes (the screen must be 1280x720)");
       return;
     }
-    hackCpu.push_back(hack.cpuPerSecond);
+    rootCpu.push_back(root.cpuPerSecond);
+    ownCpu.push_back(own.cpuPerSecond);
     glutCpu.push_back(glut.cpuPerSecond);
-    hackFps.push_back(hack.framesPerSecond);
+    rootFps.push_back(root.framesPerSecond);
+    ownFps.push_back(own.framesPerSecond);
     glutFps.push_back(glut.framesPerSecond);
-    cpuRatios.push_back(hack.cpuPerSecond / glut.cpuPerSecond);
-    state.counters["width"] = hack.width;
-    state.counters["height"] = hack.height;
+    state.counters["width"] = glut.width;
+    state.counters["height"] = glut.height;
   }
-  state.counters["hack_cpu_s_per_s"] = median(hackCpu);
+  double glutPerFrame = median(glutCpu) / median(glutFps);
   state.counters["glut_cpu_s_per_s"] = median(glutCpu);
-  state.counters["cpu_ratio"] = median(cpuRatios);
-  state.counters["hack_fps"] = median(hackFps);
   state.counters["glut_fps"] = median(glutFps);
-  state.counters["fps_ratio"] = median(hackFps) / median(glutFps);
+  state.counters["root_cpu_s_per_s"] = median(rootCpu);
+  state.counters["root_fps"] = median(rootFps);
+  state.counters["own_cpu_s_per_s"] = median(ownCpu);
+  state.counters["own_fps"] = median(ownFps);
+  // CPU per frame against quillora's: the cost of the same work.
+  state.counters["root_cpu_per_frame_ratio"] = median(rootCpu) / median(rootFps) / glutPerFrame;
+  state.counters["own_cpu_per_frame_ratio"] = median(ownCpu) / median(ownFps) / glutPerFrame;
 }
 BENCHMARK(BM_HackAgainstGlut)->Arg(5)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
