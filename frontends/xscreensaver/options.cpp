@@ -4,7 +4,7 @@
 #include <cstring>
 
 const char kUsageText[] =
-    "usage: quillora-xscreensaver [--root | --window-id ID]\n"
+    "usage: quillora-xscreensaver [--root] [--window-id ID]\n"
     "\n"
     "The Quillora show as an XScreenSaver display mode (OpenGL through GLX).\n"
     "\n"
@@ -12,7 +12,9 @@ const char kUsageText[] =
     "                       XSCREENSAVER_WINDOW (hex such as 0x1e00007, or decimal),\n"
     "                       or into the root window when it is not set\n"
     "  --window-id ID, -window-id ID\n"
-    "                       draw into that window (hex or decimal)\n"
+    "                       draw into that window (hex or decimal), with or\n"
+    "                       without --root (XScreenSaver's settings give both\n"
+    "                       for the preview)\n"
     "  --help               show this text\n"
     "\n"
     "Without a window option it opens a 1280x720 window of its own. It follows the\n"
@@ -49,43 +51,44 @@ static bool named(const char* arg, const char* name) {
 
 ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, WindowChoice& choice,
                          unsigned long& windowId, char* message, int messageSize) {
-  choice = WindowChoice::kOwn;
-  windowId = 0;
-  bool chosen = false;
+  bool root = false, given = false;
+  unsigned long givenId = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 || std::strcmp(arg, "-h") == 0) {
       return ParseResult::kHelp;
     }
-    bool root = named(arg, "--root");
-    bool given = named(arg, "--window-id");
-    if (!root && !given) {
-      std::snprintf(message, static_cast<size_t>(messageSize), "unknown option '%s' (try --help)", arg);
-      return ParseResult::kError;
-    }
-    if (chosen) {
-      std::snprintf(message, static_cast<size_t>(messageSize), "'%s': only one of --root and --window-id may be given", arg);
-      return ParseResult::kError;
-    }
-    chosen = true;
-    if (given) {
+    if (named(arg, "--root")) {
+      root = true;
+    } else if (named(arg, "--window-id")) {
       if (i + 1 >= argc) {
         std::snprintf(message, static_cast<size_t>(messageSize), "'%s' needs a window id", arg);
         return ParseResult::kError;
       }
       const char* id = argv[++i];
-      if (!parseWindowId(id, windowId)) {
+      if (!parseWindowId(id, givenId)) {
         std::snprintf(message, static_cast<size_t>(messageSize), "'%s' is not a window id (hex such as 0x1e00007, or decimal)", id);
         return ParseResult::kError;
       }
-      choice = WindowChoice::kGiven;
+      given = true;
     } else {
-      choice = WindowChoice::kRoot;
-      if (screensaverWindow != nullptr && !parseWindowId(screensaverWindow, windowId)) {
-        std::snprintf(message, static_cast<size_t>(messageSize),
-                      "XSCREENSAVER_WINDOW='%s' is not a window id (hex such as 0x1e00007, or decimal)", screensaverWindow);
-        return ParseResult::kError;
-      }
+      std::snprintf(message, static_cast<size_t>(messageSize), "unknown option '%s' (try --help)", arg);
+      return ParseResult::kError;
+    }
+  }
+  // XScreenSaver's settings run the preview as "--root --window-id ID": the
+  // window id, when there is one, is the window, whatever else is given.
+  choice = WindowChoice::kOwn;
+  windowId = 0;
+  if (given) {
+    choice = WindowChoice::kGiven;
+    windowId = givenId;
+  } else if (root) {
+    choice = WindowChoice::kRoot;
+    if (screensaverWindow != nullptr && !parseWindowId(screensaverWindow, windowId)) {
+      std::snprintf(message, static_cast<size_t>(messageSize),
+                    "XSCREENSAVER_WINDOW='%s' is not a window id (hex such as 0x1e00007, or decimal)", screensaverWindow);
+      return ParseResult::kError;
     }
   }
   return ParseResult::kRun;

@@ -2,7 +2,8 @@
 # quillora-xscreensaver under the real XScreenSaver daemon, on its own Xvfb:
 # a ~/.xscreensaver that selects only Quillora, xscreensaver-command
 # -activate -> the screen shows the shells and the hack runs; -deactivate ->
-# the hack is gone within 3 s. The daemon runs no display modes as root, so
+# the hack is gone within 3 s; xscreensaver-settings -> its preview pane
+# shows them, and closing it ends the preview. The daemon runs no display modes as root, so
 # run as root the test makes a throwaway user for it (and removes it).
 # usage: daemon.sh path/to/quillora-xscreensaver
 set -u
@@ -29,8 +30,24 @@ lit_per_mille() {
   convert "$home/shot.png" -colorspace gray -threshold 18% -format '%[fx:int(mean*1000)]' info: 2>/dev/null || echo 0
 }
 screen_lit() { [ "$(lit_per_mille)" -ge 5 ]; }
+# The screen's mean brightness, to 9 digits: a moving picture changes it
+# (a message left on the screen would not).
+screen_mean() { import -window root "$home/shot.png" 2>/dev/null && convert "$home/shot.png" -colorspace gray -format '%[fx:mean]' -precision 9 info: 2>/dev/null; }
+screen_moves() { local a b; a=$(screen_mean); b=$(screen_mean); [ -n "$a" ] && [ "$a" != "$b" ]; }
 hack_running() { pgrep -u "$user" -f "^$home/quillora" >/dev/null; }
 hack_gone() { ! hack_running; }
+# The settings' preview: the mode run with --window-id on the preview pane.
+preview_pid() { pgrep -u "$user" -f "^$home/quillora .*--window-id" | head -n1; }
+preview_running() { [ -n "$(preview_pid)" ]; }
+preview_gone() { ! preview_running; }
+preview_lit() {
+  local pid pane
+  pid=$(preview_pid)
+  [ -n "$pid" ] || return 1
+  pane=$(tr '\0' '\n' <"/proc/$pid/cmdline" | sed -n '/--window-id/{n;p;q}')
+  import -window "$pane" "$home/pane.png" 2>/dev/null || return 1
+  [ "$(convert "$home/pane.png" -colorspace gray -threshold 18% -format '%[fx:int(mean*1000)]' info: 2>/dev/null)" -ge 5 ]
+}
 daemon_answers() { as_user xscreensaver-command -version >/dev/null 2>&1; }
 
 as_user() {
@@ -101,6 +118,7 @@ EOF
   else
     fail "-activate: the screen stayed dark ($(lit_per_mille) per mille lit)"
   fi
+  poll 10 screen_moves && echo "ok: the picture moves" || fail "the picture on the screen does not change"
   hack_running || fail "the hack was not running after the picture appeared"
 
   as_user xscreensaver-command -deactivate >/dev/null
@@ -109,6 +127,23 @@ EOF
   else
     fail "-deactivate: the hack still runs after 3 s"
   fi
+  # The settings window shows the selected mode in its preview pane.
+  as_user xscreensaver-settings >"$home/settings.log" 2>&1 &
+  settings=$!
+  if poll 30 preview_running; then
+    echo "ok: xscreensaver-settings runs the preview: $(pgrep -u "$user" -a -f "^$home/quillora .*--window-id" | head -n1)"
+    poll 30 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
+  else
+    fail "xscreensaver-settings: no preview within 30 s: $(grep -m3 quillora "$home/settings.log" | tr '\n' ' ')"
+  fi
+  # Closed as a session ends it (runuser does not pass the signal on).
+  for pid in $(pgrep -u "$user" -x xscreensaver-se); do kill -TERM "$pid"; done
+  poll 5 bash -c "! kill -0 $settings 2>/dev/null"
+  poll 3 preview_gone && echo "ok: closing the settings ended the preview within 3 s" \
+    || fail "the preview still runs 3 s after the settings closed"
+  grep -q 'quillora-xscreensaver:' "$home/settings.log" \
+    && fail "the preview complained: $(grep -m3 'quillora-xscreensaver:' "$home/settings.log" | tr '\n' ' ')"
+
   if grep -q 'quillora-xscreensaver:' "$home/xscreensaver.log"; then
     fail "the hack complained: $(grep 'quillora-xscreensaver:' "$home/xscreensaver.log" | head -n 3 | tr '\n' ' ')"
   fi

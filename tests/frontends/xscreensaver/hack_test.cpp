@@ -329,8 +329,9 @@ TEST_F(HackTest, ResizedWindowIsFilledAtItsNewSize) {
 struct WindowOption {
   const char* name;
   std::vector<std::string> args;
-  bool inEnvironment;  // the id goes in XSCREENSAVER_WINDOW
+  bool inEnvironment;  // the id goes in XSCREENSAVER_WINDOW, else after args
   bool decimal;
+  std::vector<std::string> env = {};
 };
 
 void PrintTo(const WindowOption& c, std::ostream* os) { *os << c.name; }
@@ -342,7 +343,7 @@ TEST_P(WindowOptionTest, DrawsIntoTheNamedWindow) {
   Window pane = makeWindow(120, 90, false);
   std::string id = option.decimal ? std::to_string(pane) : hex(pane);
   std::vector<std::string> args = option.args;
-  std::vector<std::string> env;
+  std::vector<std::string> env = option.env;
   if (option.inEnvironment) env.push_back("XSCREENSAVER_WINDOW=" + id);
   else args.push_back(id);
   Hack hack;
@@ -359,7 +360,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowOption{"RootWithHexVariable", {"--root"}, true, false},
                       WindowOption{"SingleDashRootWithDecimalVariable", {"-root"}, true, true},
                       WindowOption{"WindowIdHex", {"--window-id"}, false, false},
-                      WindowOption{"SingleDashWindowIdDecimal", {"-window-id"}, false, true}),
+                      WindowOption{"SingleDashWindowIdDecimal", {"-window-id"}, false, true},
+                      // How XScreenSaver's settings run the preview; the id
+                      // given wins over the variable's.
+                      WindowOption{"RootAndWindowIdAsInTheSettingsPreview", {"--root", "--window-id"}, false, false,
+                                   {"XSCREENSAVER_WINDOW=0x1fffff0"}},
+                      WindowOption{"LastWindowIdWins", {"--window-id", "0x1fffff0", "--window-id"}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HackTest, RootWithoutTheVariableDrawsOnTheRootWindow) {
@@ -524,7 +530,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"WindowIdTrailingJunk", {"--window-id", "0x1e00007g"}, {}, "0x1e00007g"},
                       BadStart{"WindowIdZero", {"--window-id", "0"}, {}, "'0'"},
                       BadStart{"WindowIdBeyond32Bits", {"--window-id", "0x100000000"}, {}, "0x100000000"},
-                      BadStart{"TwoWindowOptions", {"--root", "--window-id", "0x400001"}, {}, "only one"},
                       BadStart{"NoSuchWindow", {"--window-id", "0x1fffff0"}, {}, "0x1fffff0"},
                       BadStart{"VariableNotAnId", {"--root"}, {"XSCREENSAVER_WINDOW=preview"}, "XSCREENSAVER_WINDOW"},
                       BadStart{"VariableNamesNoWindow", {"-root"}, {"XSCREENSAVER_WINDOW=0x1fffff0"}, "0x1fffff0"},
