@@ -137,6 +137,14 @@ static void makeContext(const XWindowAttributes& attributes) {
 
 static void present() { glXSwapBuffers(display, window); }
 
+// The show follows the drawable's size: first, and on every change.
+static void followSize(int width, int height) {
+  if (width == drawnWidth && height == drawnHeight) return;
+  drawnWidth = width;
+  drawnHeight = height;
+  resizeShow(width, height);
+}
+
 // Handles what the X server has sent, then tells the show the window's size
 // if it changed (once, for a burst of ConfigureNotify events).
 static void handleEvents() {
@@ -154,18 +162,14 @@ static void handleEvents() {
       std::exit(0);
     }
   }
-  if (width != drawnWidth || height != drawnHeight) {
-    drawnWidth = width;
-    drawnHeight = height;
-    resizeShow(width, height);
-  }
+  followSize(width, height);
 }
 
 // The show's idle call whenever no events are waiting. When less than a
 // step is owed it draws nothing and does not rest; a millisecond's rest
 // then keeps the loop from spinning on the clock (the show measures the
 // time itself, so no step is lost and none is added).
-static void runShow() {
+[[noreturn]] static void runShow() {
   for (;;) {
     handleEvents();
     if (windowGone) std::exit(0);
@@ -184,8 +188,6 @@ int main(int argc, char** argv) {
   XWindowAttributes attributes = readWindow();
   makeContext(attributes);
   startShow(platformWallSeconds());
-  drawnWidth = attributes.width;
-  drawnHeight = attributes.height;
-  resizeShow(drawnWidth, drawnHeight);
+  followSize(attributes.width, attributes.height);
   runShow();
 }
