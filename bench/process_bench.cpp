@@ -4,7 +4,9 @@
 // - start-up: from just before the exec to the first frame on screen (the
 //   first buffer swap, once the X server has it);
 // - peak resident size (VmHWM) of the running program after a number of
-//   frames.
+//   frames;
+// - a steady run of the XScreenSaver display mode against quillora at the
+//   same size: CPU time per second of show and frames per second.
 // Needs an X display; the window goes full screen, so the screen size is the
 // frame size (tests/support/with-xvfb 1280x720 quillora_bench
 // --benchmark_filter=Process). The programs' own stdout and stderr are kept.
@@ -40,12 +42,13 @@ static long long monotonicNs() {
   return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// Runs program until its frames-th swap; gives up after 60 s.
-static ProbeReport runProbed(const char* program, int frames) {
-  ProbeReport report;
+// Runs program (with one argument, or none) with the probe preloaded and
+// the probe's settings added to the environment; gives up after 60 s.
+// Returns what the probe wrote, or "" if it wrote nothing.
+static std::string runWithProbe(const char* program, const char* argument, const std::vector<std::string>& settings) {
   char outTemplate[] = "/tmp/quillora-probe-XXXXXX";
   int fd = mkstemp(outTemplate);
-  if (fd < 0) return report;
+  if (fd < 0) return "";
   close(fd);
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -55,18 +58,18 @@ static ProbeReport runProbed(const char* program, int frames) {
   }
   env.push_back(std::string("LD_PRELOAD=") + QUILLORA_SWAP_PROBE);
   env.push_back(std::string("QUILLORA_PROBE_OUT=") + outTemplate);
-  env.push_back("QUILLORA_PROBE_FRAMES=" + std::to_string(frames));
+  env.insert(env.end(), settings.begin(), settings.end());
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string path = program;
-  char* argv[] = {path.data(), nullptr};
+  std::string arg = argument != nullptr ? argument : "";
+  char* argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
 
   pid_t pid = 0;
-  long long start = monotonicNs();
   if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) {
     unlink(outTemplate);
-    return report;
+    return "";
   }
   int status = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -78,17 +81,28 @@ static ProbeReport runProbed(const char* program, int frames) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  std::string text;
   if (FILE* f = std::fopen(outTemplate, "r")) {
-    long long at = 0;
-    long hwmKb = 0;
-    if (std::fscanf(f, "%lld %ld %d %d", &at, &hwmKb, &report.width, &report.height) == 4) {
-      report.ok = true;
-      report.seconds = static_cast<double>(at - start) * 1e-9;
-      report.peakMiB = static_cast<double>(hwmKb) / 1024.0;
-    }
+    char line[256];
+    if (std::fgets(line, sizeof line, f) != nullptr) text = line;
     std::fclose(f);
   }
   unlink(outTemplate);
+  return text;
+}
+
+// Runs program until its frames-th swap; the clock is read just before the exec.
+static ProbeReport runProbed(const char* program, int frames) {
+  ProbeReport report;
+  long long start = monotonicNs();
+  std::string text = runWithProbe(program, nullptr, {"QUILLORA_PROBE_FRAMES=" + std::to_string(frames)});
+  long long at = 0;
+  long hwmKb = 0;
+  if (std::sscanf(text.c_str(), "%lld %ld %d %d", &at, &hwmKb, &report.width, &report.height) == 4) {
+    report.ok = true;
+    report.seconds = static_cast<double>(at - start) * 1e-9;
+    report.peakMiB = static_cast<double>(hwmKb) / 1024.0;
+  }
   return report;
 }
 
@@ -162,3 +176,78 @@ static void BM_ProcessPeakMemory(benchmark::State& state) {
   state.counters["floor_max_MiB"] = *std::max_element(f.begin(), f.end());
 }
 BENCHMARK(BM_ProcessPeakMemory)->Arg(30)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A steady run of one program, measured by the probe from one second after
+// its first frame.
+struct SteadyRun {
+  bool ok = false;
+  double framesPerSecond = 0.0;
+  double cpuPerSecond = 0.0;  // CPU seconds (all threads) per second of show
+  int width = 0, height = 0;
+};
+
+static SteadyRun runSteady(const char* program, const char* argument, double seconds) {
+  SteadyRun run;
+  std::string text = runWithProbe(program, argument, {"QUILLORA_PROBE_SECONDS=" + std::to_string(seconds)});
+  long frames = 0;
+  double wall = 0.0, cpu = 0.0;
+  if (std::sscanf(text.c_str(), "%ld %lf %lf %d %d", &frames, &wall, &cpu, &run.width, &run.height) == 5 && wall > 0) {
+    run.ok = true;
+    run.framesPerSecond = static_cast<double>(frames) / wall;
+    run.cpuPerSecond = cpu / wall;
+  }
+  return run;
+}
+
+// The XScreenSaver display mode against quillora (full screen) at the same
+// size, in turn, each started afresh: CPU time per second of show and frames
+// per second. The display mode runs twice: with --root, on the root window
+// and so the screen's default visual, which is also the one XScreenSaver
+// picks for GL modes (on Xvfb it has a 24-bit depth and 8-bit stencil
+// buffer); and in a 1280x720 window of its own, on the same visual as
+// quillora's (no depth, stencil or alpha), for a like-for-like figure. The X
+// server's own work (taking each frame from the driver) is not counted.
+static void BM_HackAgainstGlut(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  const double seconds = static_cast<double>(state.range(0));
+  std::vector<double> rootCpu, ownCpu, glutCpu, rootFps, ownFps, glutFps;
+  int turn = 0;
+  for (auto _ : state) {
+    SteadyRun root, own, glut;
+    for (int k = 0; k < 3; ++k) {
+      switch ((k + turn) % 3) {
+        case 0: root = runSteady(QUILLORA_HACK_PROGRAM, "--root", seconds); break;
+        case 1: own = runSteady(QUILLORA_HACK_PROGRAM, nullptr, seconds); break;
+        default: glut = runSteady(QUILLORA_PROGRAM, nullptr, seconds); break;
+      }
+    }
+    ++turn;
+    if (!root.ok || !own.ok || !glut.ok) {
+      state.SkipWithError(!glut.ok ? "quillora did not finish its run" : "quillora-xscreensaver did not finish its run");
+      return;
+    }
+    if (root.width != glut.width || root.height != glut.height || own.width != glut.width || own.height != glut.height) {
+      state.SkipWithError("the programs drew different sizes (the screen must be 1280x720)");
+      return;
+    }
+    rootCpu.push_back(root.cpuPerSecond);
+    ownCpu.push_back(own.cpuPerSecond);
+    glutCpu.push_back(glut.cpuPerSecond);
+    rootFps.push_back(root.framesPerSecond);
+    ownFps.push_back(own.framesPerSecond);
+    glutFps.push_back(glut.framesPerSecond);
+    state.counters["width"] = glut.width;
+    state.counters["height"] = glut.height;
+  }
+  double glutPerFrame = median(glutCpu) / median(glutFps);
+  state.counters["glut_cpu_s_per_s"] = median(glutCpu);
+  state.counters["glut_fps"] = median(glutFps);
+  state.counters["root_cpu_s_per_s"] = median(rootCpu);
+  state.counters["root_fps"] = median(rootFps);
+  state.counters["own_cpu_s_per_s"] = median(ownCpu);
+  state.counters["own_fps"] = median(ownFps);
+  // CPU per frame against quillora's: the cost of the same work.
+  state.counters["root_cpu_per_frame_ratio"] = median(rootCpu) / median(rootFps) / glutPerFrame;
+  state.counters["own_cpu_per_frame_ratio"] = median(ownCpu) / median(ownFps) / glutPerFrame;
+}
+BENCHMARK(BM_HackAgainstGlut)->Arg(5)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,3 +8,7 @@
 uint32_t platformMilliseconds();  // monotonic clock in ms; wraps at 2^32, so take differences unsigned
 void platformSleep(uint32_t ms);  // block the thread for at least ms milliseconds
 uint32_t platformWallSeconds();   // wall-clock time in whole seconds, for the seed
+// For a program that a host ends by signal: from now on a request to terminate
+// (SIGTERM, SIGINT, SIGHUP) ends the process at once, wherever it is, even if
+// the parent handed those signals down ignored or blocked.
+void platformEndOnTerminationSignals();

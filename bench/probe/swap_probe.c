@@ -5,6 +5,12 @@
  *   <CLOCK_MONOTONIC ns> <VmHWM kB> <viewport width> <viewport height>
  * With QUILLORA_PROBE_SMAPS set it also copies /proc/self/smaps to the file
  * it names, to see where the resident memory is.
+ * With QUILLORA_PROBE_SECONDS=S it measures a steady run instead: from the
+ * first swap one second after the first frame, for S seconds, it counts the
+ * swaps and the process's CPU time (every thread: the driver's rasteriser
+ * threads too), and at the first swap after that writes
+ *   <swaps> <wall seconds> <CPU seconds> <viewport width> <viewport height>
+ * and ends the process.
  * The program itself is not changed and gets no switches; whoever starts it
  * reads the clock just before the exec and subtracts. */
 #define _GNU_SOURCE
@@ -12,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,11 +27,57 @@
 static long swaps;
 static long target = 1;
 static const char* outPath;
+static double steadySeconds;  /* QUILLORA_PROBE_SECONDS; 0: the swap-count mode */
 
 __attribute__((constructor)) static void readSettings(void) {
   const char* frames = getenv("QUILLORA_PROBE_FRAMES");
   if (frames != NULL && atol(frames) > 0) target = atol(frames);
   outPath = getenv("QUILLORA_PROBE_OUT");
+  const char* seconds = getenv("QUILLORA_PROBE_SECONDS");
+  if (seconds != NULL && atof(seconds) > 0) steadySeconds = atof(seconds);
+}
+
+static double monotonicSeconds(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+static double cpuSeconds(void) {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
+         (double)usage.ru_stime.tv_usec * 1e-6;
+}
+
+static void viewportSize(GLint viewport[4]) {
+  void (*getIntegers)(GLenum, GLint*);
+  *(void**)&getIntegers = dlsym(RTLD_DEFAULT, "glGetIntegerv");
+  if (getIntegers != NULL) getIntegers(GL_VIEWPORT, viewport);
+}
+
+/* The steady-run mode, called after every swap. */
+static void measureSteadyRun(void) {
+  static double firstFrame, startWall, startCpu;
+  static long startSwaps;
+  double now = monotonicSeconds();
+  if (swaps == 1) firstFrame = now;
+  if (startSwaps == 0 && now - firstFrame >= 1.0) {
+    startSwaps = swaps;
+    startWall = now;
+    startCpu = cpuSeconds();
+    return;
+  }
+  if (startSwaps == 0 || now - startWall < steadySeconds) return;
+  double cpu = cpuSeconds() - startCpu;
+  GLint viewport[4] = {0, 0, 0, 0};
+  viewportSize(viewport);
+  FILE* out = outPath != NULL ? fopen(outPath, "w") : stderr;
+  if (out != NULL) {
+    fprintf(out, "%ld %.6f %.6f %d %d\n", swaps - startSwaps, now - startWall, cpu, viewport[2], viewport[3]);
+    fflush(out);
+  }
+  _exit(0);
 }
 
 static void copyFile(const char* from, const char* to) {
@@ -52,7 +105,12 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   static void (*realSwap)(Display*, GLXDrawable);
   if (realSwap == NULL) *(void**)&realSwap = dlsym(RTLD_NEXT, "glXSwapBuffers");
   realSwap(display, drawable);
-  if (++swaps < target) return;
+  ++swaps;
+  if (steadySeconds > 0) {
+    measureSteadyRun();
+    return;
+  }
+  if (swaps < target) return;
 
   int (*sync)(Display*, Bool);
   *(void**)&sync = dlsym(RTLD_DEFAULT, "XSync");
@@ -63,9 +121,7 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   const char* smapsPath = getenv("QUILLORA_PROBE_SMAPS");
   if (smapsPath != NULL) copyFile("/proc/self/smaps", smapsPath);
   GLint viewport[4] = {0, 0, 0, 0};
-  void (*getIntegers)(GLenum, GLint*);
-  *(void**)&getIntegers = dlsym(RTLD_DEFAULT, "glGetIntegerv");
-  if (getIntegers != NULL) getIntegers(GL_VIEWPORT, viewport);
+  viewportSize(viewport);
 
   FILE* out = outPath != NULL ? fopen(outPath, "w") : stderr;
   if (out != NULL) {

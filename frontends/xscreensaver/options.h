@@ -1,0 +1,21 @@
+#pragma once
+// Command line of quillora-xscreensaver: which window to draw into.
+
+#include <cstdint>
+
+enum class WindowChoice {
+  kOwn,     // no window option: a window of its own, for trying it
+  kRoot,    // --root: XSCREENSAVER_WINDOW if set, else the root window
+  kGiven,   // --window-id ID
+};
+
+enum class ParseResult { kRun, kHelp, kError };
+
+// Fills choice (and windowId for kGiven, or for kRoot when
+// XSCREENSAVER_WINDOW names one; 0 means the screen's root window).
+// --window-id wins over --root, and the last --window-id over earlier ones. On
+// kError, message holds one line (no newline) naming the offending argument.
+ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, WindowChoice& choice,
+                         unsigned long& windowId, char* message, int messageSize);
+
+extern const char kUsageText[];

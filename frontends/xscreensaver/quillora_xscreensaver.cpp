@@ -1,0 +1,193 @@
+// quillora-xscreensaver: the show as an XScreenSaver GL display mode. It
+// draws into the window the host gives it (--root, --window-id) with a GLX
+// context made for that window's own visual, or into a window of its own.
+// The host ends it: it never ends on input, only on a termination signal,
+// on its window's destruction, or on the window manager's close of its own
+// window.
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontends/xscreensaver/options.h"
+#include "platform/platform.h"
+#include "show/show.h"
+
+static Display* display = nullptr;
+static Window window = 0;
+static Atom protocols = None;     // WM_PROTOCOLS: the window manager's messages to a window of our own
+static Atom deleteWindow = None;  // WM_DELETE_WINDOW: its close
+static bool windowGone = false;   // an X error named our window: it has been destroyed
+static int drawnWidth = 0, drawnHeight = 0;
+
+[[noreturn]] static void fail(const char* what) {
+  std::fprintf(stderr, "quillora-xscreensaver: %s\n", what);
+  std::exit(1);
+}
+
+[[noreturn]] static void failWindow(const char* what, unsigned long id) {
+  std::fprintf(stderr, "quillora-xscreensaver: %s 0x%lx\n", what, id);
+  std::exit(1);
+}
+
+static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned long& id) {
+  char message[256];
+  switch (parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), choice, id, message, sizeof message)) {
+    case ParseResult::kRun: return;
+    case ParseResult::kHelp: std::fputs(kUsageText, stdout); std::exit(0);
+    case ParseResult::kError: fail(message);
+  }
+}
+
+// Errors about our window mean it is gone (the preview closed, the monitor
+// went away): the loop ends quietly. Any other error is a fault, said in one
+// line rather than Xlib's dump.
+static int onXError(Display* errorDisplay, XErrorEvent* error) {
+  if (window != 0 && error->resourceid == window) {
+    windowGone = true;
+    return 0;
+  }
+  char text[160];
+  XGetErrorText(errorDisplay, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "quillora-xscreensaver: X error: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
+  std::_Exit(1);
+}
+
+[[noreturn]] static int onXConnectionLost(Display*) {
+  std::fputs("quillora-xscreensaver: lost the connection to the X server\n", stderr);
+  std::_Exit(1);
+}
+
+static void openDisplay() {
+  display = XOpenDisplay(nullptr);
+  if (display == nullptr) fail("cannot open the X display (is DISPLAY set?)");
+  XSetErrorHandler(onXError);
+  XSetIOErrorHandler(onXConnectionLost);
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(display, &errorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
+}
+
+static void openOwnWindow() {
+  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+  int screen = DefaultScreen(display);
+  XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
+  if (visual == nullptr) fail("the X display has no double-buffered RGB OpenGL visual");
+  Window root = RootWindow(display, screen);
+  XSetWindowAttributes set = {};
+  set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+  set.background_pixel = BlackPixel(display, screen);
+  set.border_pixel = 0;
+  window = XCreateWindow(display, root, 0, 0, kFirstWindowWidth, kFirstWindowHeight, 0, visual->depth, InputOutput,
+                         visual->visual, CWColormap | CWBackPixel | CWBorderPixel, &set);
+  XFree(visual);
+  XStoreName(display, window, kShowTitle);
+  XClassHint hint = {const_cast<char*>("quillora"), const_cast<char*>("Quillora")};
+  XSetClassHint(display, window, &hint);
+  protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, window, &deleteWindow, 1);
+  XMapWindow(display, window);
+}
+
+static void chooseWindow(WindowChoice choice, unsigned long id) {
+  if (choice == WindowChoice::kOwn) {
+    openOwnWindow();
+    return;
+  }
+  window = id != 0 ? id : DefaultRootWindow(display);
+}
+
+// The window's size and visual; a window that does not exist is a bad
+// argument here, not an ending.
+static XWindowAttributes readWindow() {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || windowGone) failWindow("there is no window", window);
+  // Only the structure: size changes and destruction. Keys, buttons and
+  // pointer motion are the host's to watch.
+  XSelectInput(display, window, StructureNotifyMask);
+  return attributes;
+}
+
+// A GLX context for the window's own visual: a window's pixels have the
+// format its visual says, so the context must be made for that visual.
+static void makeContext(const XWindowAttributes& attributes) {
+  XVisualInfo wanted = {};
+  wanted.visualid = XVisualIDFromVisual(attributes.visual);
+  int count = 0;
+  XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+  if (visual == nullptr) failWindow("cannot look up the visual of window", window);
+  int useGl = 0, rgba = 0, doubleBuffer = 0;
+  bool queried = glXGetConfig(display, visual, GLX_USE_GL, &useGl) == 0 && glXGetConfig(display, visual, GLX_RGBA, &rgba) == 0 &&
+                 glXGetConfig(display, visual, GLX_DOUBLEBUFFER, &doubleBuffer) == 0;
+  if (!queried || !useGl || !rgba || !doubleBuffer) {
+    std::fprintf(stderr, "quillora-xscreensaver: the visual 0x%lx of window 0x%lx has no double-buffered RGBA OpenGL configuration\n",
+                 wanted.visualid, window);
+    std::exit(1);
+  }
+  GLXContext context = glXCreateContext(display, visual, nullptr, True);
+  XFree(visual);
+  if (context == nullptr || !glXMakeCurrent(display, window, context) || glGetString(GL_VERSION) == nullptr) {
+    failWindow("cannot make an OpenGL context for window", window);
+  }
+}
+
+static void present() { glXSwapBuffers(display, window); }
+
+// The show follows the drawable's size: first, and on every change.
+static void followSize(int width, int height) {
+  if (width == drawnWidth && height == drawnHeight) return;
+  drawnWidth = width;
+  drawnHeight = height;
+  resizeShow(width, height);
+}
+
+// Handles what the X server has sent, then tells the show the window's size
+// if it changed (once, for a burst of ConfigureNotify events).
+static void handleEvents() {
+  int width = drawnWidth, height = drawnHeight;
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+      width = event.xconfigure.width;
+      height = event.xconfigure.height;
+    } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+      std::exit(0);
+    } else if (event.type == ClientMessage && deleteWindow != None && event.xclient.message_type == protocols &&
+               static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
+      std::exit(0);
+    }
+  }
+  followSize(width, height);
+}
+
+// The show's idle call whenever no events are waiting. When less than a
+// step is owed it draws nothing and does not rest; a millisecond's rest
+// then keeps the loop from spinning on the clock (the show measures the
+// time itself, so no step is lost and none is added).
+[[noreturn]] static void runShow() {
+  for (;;) {
+    handleEvents();
+    if (windowGone) std::exit(0);
+    if (!idleShow(present)) platformSleep(1);
+    if (windowGone) std::exit(0);
+  }
+}
+
+int main(int argc, char** argv) {
+  platformEndOnTerminationSignals();
+  WindowChoice choice = WindowChoice::kOwn;
+  unsigned long id = 0;
+  readOptions(argc, argv, choice, id);
+  openDisplay();
+  chooseWindow(choice, id);
+  XWindowAttributes attributes = readWindow();
+  makeContext(attributes);
+  startShow(platformWallSeconds());
+  followSize(attributes.width, attributes.height);
+  runShow();
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix puts the display mode and its settings
+# file where XScreenSaver looks for them, beside the standalone program.
+# usage: install.sh BUILD_DIR CMAKE
+set -u
+build=$1
+cmake=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
+hack=$prefix/libexec/xscreensaver/quillora
+xml=$prefix/share/xscreensaver/config/quillora.xml
+[ -x "$prefix/bin/quillora" ] || fail "no bin/quillora"
+[ -x "$hack" ] || fail "no executable libexec/xscreensaver/quillora"
+"$hack" --help 2>&1 | head -n1 | grep -q '^usage: quillora-xscreensaver' || fail "the installed display mode does not run: $("$hack" --help 2>&1 | head -n1)"
+if [ -f "$xml" ]; then
+  xmllint --noout "$xml" 2>/dev/null || fail "quillora.xml is not well-formed XML"
+  # What the settings read: the mode's name and label, that it needs GL, and the argument it is run with.
+  [ "$(xmllint --xpath 'string(/screensaver/@name)' "$xml")" = quillora ] || fail "name is not 'quillora'"
+  [ "$(xmllint --xpath 'string(/screensaver/@_label)' "$xml")" = Quillora ] || fail "_label is not 'Quillora'"
+  [ "$(xmllint --xpath 'string(/screensaver/@gl)' "$xml")" = yes ] || fail "gl is not 'yes'"
+  [ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$xml")" = --root ] || fail "the command argument is not --root"
+  [ -n "$(xmllint --xpath 'normalize-space(/screensaver/_description)' "$xml")" ] || fail "no description"
+else
+  fail "no share/xscreensaver/config/quillora.xml"
+fi
+[ "$failures" = 0 ] && echo "install: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
+exit $((failures > 0))
