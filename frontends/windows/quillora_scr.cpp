@@ -16,6 +16,7 @@
 
 static constexpr char kWindowClass[] = "QuilloraShow";
 static constexpr char kOnlyShowToken[] = "Quillora screensaver, full screen";
+static constexpr char kDialogTitle[] = "Quillora";
 static constexpr char kNoSettingsText[] = "Quillora has no settings.";
 static constexpr char kNoGlText[] = "Quillora cannot draw: this display offers no OpenGL.";
 
@@ -96,7 +97,8 @@ static bool makeGlContext(HWND window) {
 
 static void startOn(HWND window) {
   if (!makeGlContext(window)) {
-    MessageBoxA(nullptr, kNoGlText, kShowTitle, MB_OK | MB_ICONERROR);
+    ShowWindow(window, SW_HIDE);  // a topmost full-screen window would hide the message
+    MessageBoxA(nullptr, kNoGlText, kDialogTitle, MB_OK | MB_ICONERROR);
     std::exit(1);
   }
   startShow(platformWallSeconds());
@@ -163,12 +165,12 @@ static int runPreview(HINSTANCE instance, const ScrCommand& command) {
 static int showNoSettings(const ScrCommand& command) {
   HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
   if (!command.hasWindow || !IsWindow(owner)) owner = nullptr;
-  MessageBoxA(owner, kNoSettingsText, kShowTitle, MB_OK | MB_ICONINFORMATION);
+  MessageBoxA(owner, kNoSettingsText, kDialogTitle, MB_OK | MB_ICONINFORMATION);
   return 0;
 }
 
 static int showUsage() {
-  MessageBoxA(nullptr, kScrUsageText, kShowTitle, MB_OK | MB_ICONERROR);
+  MessageBoxA(nullptr, kScrUsageText, kDialogTitle, MB_OK | MB_ICONERROR);
   return 1;
 }
 
