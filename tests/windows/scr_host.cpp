@@ -79,25 +79,33 @@ static HWND makeWindow(int width, int height) {
   return window;
 }
 
-struct ChildSearch {
+// The first visible window of a process, among the children of a window or
+// among the top-level windows.
+struct WindowSearch {
   DWORD processId;
   HWND found;
 };
 
-static BOOL CALLBACK matchChild(HWND child, LPARAM data) {
-  ChildSearch* search = reinterpret_cast<ChildSearch*>(data);
+static BOOL CALLBACK matchWindowOfProcess(HWND window, LPARAM data) {
+  WindowSearch* search = reinterpret_cast<WindowSearch*>(data);
   DWORD owner = 0;
-  GetWindowThreadProcessId(child, &owner);
-  if (owner == search->processId && IsWindowVisible(child)) {
-    search->found = child;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && IsWindowVisible(window)) {
+    search->found = window;
     return FALSE;
   }
   return TRUE;
 }
 
 static HWND previewChild(HWND parent, DWORD processId) {
-  ChildSearch search = {processId, nullptr};
-  EnumChildWindows(parent, matchChild, reinterpret_cast<LPARAM>(&search));
+  WindowSearch search = {processId, nullptr};
+  EnumChildWindows(parent, matchWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+static HWND topLevelWindowOf(DWORD processId) {
+  WindowSearch search = {processId, nullptr};
+  EnumWindows(matchWindowOfProcess, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -132,37 +140,17 @@ static int runPreview(const char* scr, bool colon) {
   return failures == 0 ? 0 : 1;
 }
 
-struct OwnedSearch {
-  DWORD processId;
-  HWND found;
-};
-
-static BOOL CALLBACK matchTopLevel(HWND window, LPARAM data) {
-  OwnedSearch* search = reinterpret_cast<OwnedSearch*>(data);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == search->processId && IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 static int runSettings(const char* scr) {
   HWND owner = makeWindow(320, 240);
   char line[1024];
   std::snprintf(line, sizeof line, "\"%s\" /c:%llu", scr, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(owner)));
   std::printf("   starting %s\n", line);
   PROCESS_INFORMATION settings = startProgram(line);
-  OwnedSearch search = {settings.dwProcessId, nullptr};
-  bool found = pumpUntil(30000, [&] {
-    search.found = nullptr;
-    EnumWindows(matchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  });
+  HWND box = nullptr;
+  bool found = pumpUntil(30000, [&] { return (box = topLevelWindowOf(settings.dwProcessId)) != nullptr; });
   check(found, "the settings process shows a window");
-  check(found && GetWindow(search.found, GW_OWNER) == owner, "its message box is owned by the given window");
-  if (found) PostMessageA(search.found, WM_CLOSE, 0, 0);
+  check(found && GetWindow(box, GW_OWNER) == owner, "its message box is owned by the given window");
+  if (found) PostMessageA(box, WM_CLOSE, 0, 0);
   check(exitedWith(settings, 10000, 0), "closing the box ends it with status 0");
   return failures == 0 ? 0 : 1;
 }
