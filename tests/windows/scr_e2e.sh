@@ -42,17 +42,21 @@ pass() { echo "ok: $*"; }
 run() { "$support/wine-run" "$prefix" "$@"; }
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; echo "Z:$p"; }
 
-# wait_for CONDITION-COMMAND SECONDS: polls every 0.1 s until the command succeeds.
+# wait_for CONDITION-COMMAND SECONDS [INTERVAL]: polls every INTERVAL (0.1 s)
+# until the command succeeds.
 wait_for() {
   local deadline=$((SECONDS + $2))
   while [ $SECONDS -le $deadline ]; do
     eval "$1" && return 0
-    sleep 0.1
+    sleep "${3:-0.1}"
   done
   return 1
 }
 
 window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+# Also a window not yet mapped: the show's window exists from before the
+# world build, while its input is not yet looked at.
+any_window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
 
 lit() {
   import -window root "$tmp/shot.png" 2>/dev/null || return 1
@@ -76,7 +80,7 @@ finish() {
 # The show on the whole screen: window, title, picture, and how it ends.
 show_window() {
   wid=""
-  wait_for 'wid=$(window_of "$title"); [ -n "$wid" ]' 60 || { fail "no window titled '$title'"; return 1; }
+  wait_for 'wid=$(any_window_of "$title"); [ -n "$wid" ]' 60 0.02 || { fail "no window titled '$title'"; return 1; }
 }
 
 show_geometry() {
