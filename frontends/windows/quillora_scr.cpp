@@ -68,6 +68,7 @@ static void registerWindowClass(HINSTANCE instance) {
   windowClass.style = CS_OWNDC;  // the GL context keeps its device context
   windowClass.lpfnWndProc = onMessage;
   windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);  // the preview's; full screen hides it
   windowClass.lpszClassName = kWindowClass;
   RegisterClassA(&windowClass);
 }
