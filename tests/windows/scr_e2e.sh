@@ -4,7 +4,7 @@
 # dialog).
 # usage: scr_e2e.sh PREFIX QUILLORA_SCR SCR_HOST_EXE SCENARIO
 #   show      /s covers the screen with its title and lights it; input while it
-#             starts does not end it; a key, pointer movement, WM_CLOSE do (status 0);
+#             starts does not end it; a key, a click, pointer movement, WM_CLOSE do (status 0);
 #             a second /s ends at once
 #   preview   /p HWND and /p:HWND in scr_host's window; the desktop as the parent
 #             lights the screen; bad handles end quietly with status 1
@@ -123,6 +123,7 @@ show_ends_with() {  # show_ends_with INPUT
 
 scenario_show() {
   show_ends_with key
+  show_ends_with click
   show_ends_with move
   show_ends_with second
 }
