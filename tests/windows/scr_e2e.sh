@@ -93,16 +93,17 @@ show_geometry() {
 }
 
 show_ends_with() {  # show_ends_with INPUT
-  local input=$1
+  local input=$1 early="without input"
   start_scr /s
   show_window || return
   if [ "$input" = key ]; then
     # While the world is built the show is not armed: input then is ignored.
     xdotool mousemove 5 5 key a click 1 mousemove 40 30
+    early="after a key, a click and pointer movement during start-up"
     show_geometry
   fi
   wait_for lit 30 && pass "$input run: the screen is lit" || fail "$input run: the screen stays black (max $max)"
-  kill -0 "$pid" 2>/dev/null && pass "$input run: still running after input during start-up and without input since" \
+  kill -0 "$pid" 2>/dev/null && pass "$input run: still running $early" \
     || { fail "$input run: ended before its input"; return; }
   if [ "$input" = second ]; then
     run "$scr" /S >/dev/null 2>&1 & second=$!
