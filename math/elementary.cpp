@@ -10,6 +10,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -82,23 +83,23 @@ float roundTwice(Dd v) {
   return static_cast<float>(n.hi);
 }
 
-float nextFloatUp(float f) {
-  uint32_t bits = std::bit_cast<uint32_t>(f);
-  if (f == 0.0f) return std::bit_cast<float>(uint32_t{1});
-  return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
-}
-
-float nextFloatDown(float f) { return -nextFloatUp(-f); }
-
 // y approximates the exact result to within error. When every double within
 // error of y rounds to the same float as y, and no double there is a tie
-// between two floats, that float is the answer.
+// between two floats, that float is the answer: |y − f| plus the error must
+// stay below half the gap to the next float on y's side. For a normal f the
+// gap is its ulp, except toward zero from a power of two, where it is half
+// that; zero, subnormal and non-finite results go to the exact evaluation.
 bool settle(double y, double error, float& result) {
   float f = static_cast<float>(y);
-  if (!std::isfinite(f)) return false;
-  double below = (static_cast<double>(f) + static_cast<double>(nextFloatDown(f))) * 0.5;  // exact
-  double above = (static_cast<double>(f) + static_cast<double>(nextFloatUp(f))) * 0.5;
-  if (y - error <= below || y + error >= above) return false;
+  uint32_t bits = std::bit_cast<uint32_t>(f);
+  uint32_t exponent = bits & 0x7f800000u;
+  if (exponent == 0 || exponent == 0x7f800000u) return false;
+  double ulp = static_cast<double>(std::bit_cast<float>(exponent)) * 0x1p-23;  // 2^(e − 23)
+  double d = y - static_cast<double>(f);  // exact
+  double halfGap = 0.5 * ulp;
+  bool powerOfTwo = (bits & 0x007fffffu) == 0;
+  if (powerOfTwo && (d < 0.0) == (f > 0.0f)) halfGap = 0.25 * ulp;  // y lies toward zero
+  if (std::fabs(d) + error >= halfGap) return false;
   result = f;
   return true;
 }
@@ -116,25 +117,34 @@ constexpr Dd kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 constexpr Dd kPi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 constexpr Dd kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
 
-// x = n·π/2 + r with |r| ≤ about π/4, r to about 2^-99 absolute.
+// x = n·π/2 + r with |r| ≤ about π/4. The quadrant n mod 4, and r in
+// double precision (fast) or as a double-double to about 2^-99 absolute
+// (exact), each from the same n.
 struct Reduced {
-  int quadrant;  // n mod 4
-  Dd r;
+  int quadrant;
+  double n;
 };
 
-Reduced reduce(float x) {
-  double v = x;
-  if (std::fabs(v) <= 0.785398) return {0, dd(v)};
+Reduced quadrantOf(double v) {
+  if (std::fabs(v) <= 0.785398) return {0, 0.0};
   double t = v * 0x1.45f306dc9c883p-1;  // 2/π
   double n = static_cast<double>(static_cast<int64_t>(t + (t >= 0.0 ? 0.5 : -0.5)));
-  Dd r = twoSum(v - n * kHalfPi1, -(n * kHalfPi2));  // v − n·piece1 is exact
-  r = r - dd(n * kHalfPi3);
-  r = r - dd(n * kHalfPi4);
-  return {static_cast<int>(static_cast<int64_t>(n) & 3), r};
+  return {static_cast<int>(static_cast<int64_t>(n) & 3), n};
 }
 
-// Taylor polynomials on |r| ≤ π/4: terms beyond r^23 are below 2^-80.
-constexpr int kTaylorTerms = 12;
+// v − n·piece1 is exact, and so is each n·piece; the three roundings of the
+// differences stay below 2^-52 |r|, and the last piece adds below 2^-68.
+double reducedFast(double v, double n) { return ((v - n * kHalfPi1) - n * kHalfPi2) - n * kHalfPi3; }
+
+Dd reducedExact(double v, double n) {
+  Dd r = twoSum(v - n * kHalfPi1, -(n * kHalfPi2));
+  r = r - dd(n * kHalfPi3);
+  return r - dd(n * kHalfPi4);
+}
+
+// Taylor polynomials on |r| ≤ π/4: the first term left out, r^20/20! for
+// the cosine and r^21/21! for the sine, is below 2^-68.
+constexpr int kTaylorTerms = 10;
 
 // Taylor coefficients 1, −1/3!, 1/5!, ... (sine) and 1, −1/2!, 1/4!, ...
 // (cosine), each quotient rounded once more than the last: a few ulps, well
@@ -152,17 +162,24 @@ constexpr std::array<double, kTaylorTerms> taylorCoefficients(bool odd) {
 constexpr std::array<double, kTaylorTerms> kSinCoefficients = taylorCoefficients(true);
 constexpr std::array<double, kTaylorTerms> kCosCoefficients = taylorCoefficients(false);
 
-double sinPolynomial(double r) {
-  double r2 = r * r, sum = 0.0;
-  for (int k = kTaylorTerms - 1; k >= 1; --k) sum = (sum + kSinCoefficients[k]) * r2;
-  return r + r * sum;
+// Σ c[k] z^k for k = 1..N−1, as z·(E(z²) + z·O(z²)) with E over the odd k
+// and O over the even k: two Horner chains that run side by side instead of
+// one twice as long.
+template <size_t N>
+double seriesTail(const std::array<double, N>& c, double z) {
+  constexpr size_t lastOdd = (N - 1) % 2 == 1 ? N - 1 : N - 2;
+  constexpr size_t lastEven = (N - 1) % 2 == 0 ? N - 1 : N - 2;
+  double w = z * z, odd = 0.0, even = 0.0;
+  for (size_t k = lastOdd; k >= 1 && k < N; k -= 2) odd = odd * w + c[k];
+  for (size_t k = lastEven; k >= 2 && k < N; k -= 2) even = even * w + c[k];
+  return z * (odd + z * even);
 }
 
-double cosPolynomial(double r) {
-  double r2 = r * r, sum = 0.0;
-  for (int k = kTaylorTerms - 1; k >= 1; --k) sum = (sum + kCosCoefficients[k]) * r2;
-  return 1.0 + sum;
-}
+double taylorTail(const std::array<double, kTaylorTerms>& c, double z) { return seriesTail(c, z); }
+
+double sinPolynomial(double r) { return r + r * taylorTail(kSinCoefficients, r * r); }
+
+double cosPolynomial(double r) { return 1.0 + taylorTail(kCosCoefficients, r * r); }
 
 // Sine (odd) or cosine (even) series on a double-double, to r^31.
 Dd taylorDd(Dd r, bool odd) {
@@ -180,18 +197,18 @@ Dd taylorDd(Dd r, bool odd) {
 float sinOrCos(float x, bool wantSine) {
   if (!std::isfinite(x)) return std::numeric_limits<float>::quiet_NaN();
   if (wantSine && x == 0.0f) return x;  // sin(±0) = ±0
-  Reduced red = reduce(x);
+  double v = x;
+  Reduced red = quadrantOf(v);
   int quadrant = (red.quadrant + (wantSine ? 0 : 1)) & 3;  // cos x = sin(x + π/2)
   bool useCos = quadrant & 1;
   bool negate = quadrant & 2;
-  double r = red.r.hi;
-  // First order in the low part: sin(r + δ) ≈ sin r + δ, cos(r + δ) ≈ cos r − rδ.
-  double y = useCos ? cosPolynomial(r) - r * red.r.lo : sinPolynomial(r) + red.r.lo;
+  double r = reducedFast(v, red.n);
+  double y = useCos ? cosPolynomial(r) : sinPolynomial(r);
   if (negate) y = -y;
   float result;
-  if (settle(y, std::fabs(y) * kRelativeError + 0x1p-98, result)) return result;
-  Dd v = taylorDd(red.r, !useCos);
-  return roundTwice(negate ? -v : v);
+  if (settle(y, std::fabs(y) * kRelativeError + 0x1p-66, result)) return result;
+  Dd exact = taylorDd(reducedExact(v, red.n), !useCos);
+  return roundTwice(negate ? -exact : exact);
 }
 
 // asin on |t| ≤ 1/2: t + Σ c_k t^(2k+1), c_k = a_k / (2k+1),
@@ -207,11 +224,7 @@ constexpr std::array<double, kAsinTerms + 1> kAsinCoefficients = [] {
   return c;
 }();
 
-double asinSeries(double t) {
-  double t2 = t * t, sum = 0.0;
-  for (int k = kAsinTerms; k >= 1; --k) sum = (sum + kAsinCoefficients[k]) * t2;
-  return t + t * sum;
-}
+double asinSeries(double t) { return t + t * seriesTail(kAsinCoefficients, t * t); }
 
 Dd asinSeriesDd(Dd t) {
   Dd t2 = t * t;
@@ -233,9 +246,8 @@ constexpr std::array<double, kLogTerms + 1> kLogCoefficients = [] {
 }();
 
 double logSeries(double f) {  // f = m − 1
-  double s = f / (2.0 + f), s2 = s * s, sum = 0.0;
-  for (int k = kLogTerms; k >= 1; --k) sum = (sum + kLogCoefficients[k]) * s2;
-  return 2.0 * s + 2.0 * s * sum;
+  double s = f / (2.0 + f);
+  return 2.0 * s + 2.0 * s * seriesTail(kLogCoefficients, s * s);
 }
 
 Dd logSeriesDd(double f) {
