@@ -1,9 +1,9 @@
 #include "camera/camera.h"
 #include "camera/camera_internal.h"
 
-#include <cmath>
 #include <cstdint>
 
+#include "math/elementary.h"
 #include "math/random.h"
 #include "math/sampling.h"
 #include "stores/stores.h"
@@ -45,7 +45,7 @@ Float3 cameraVelocity() { return velocity; }
 float kickMultiplier(float c) {
   // c^100 as (c·c)^50: the square in single precision, the power in double,
   // rounded back. c enters only squared, so a reversal counts as no turn.
-  float q = static_cast<float>(std::pow(static_cast<double>(c * c), 50.0));
+  float q = roundedPow(c * c, 50);
   float m = (1.0f - q) * 200.0f;
   // Upper limit only: a c·c that rounds above 1 leaves m a little under 0.25.
   if (m > 10.0f) m = 10.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/elementary.h"
 #include "math/random.h"
 
 float uniformSigned() { return static_cast<float>(drawRandom()) * kDrawToTwo - 1.0f; }
@@ -21,9 +22,9 @@ static bool azimuthTableBuilt = false;
 
 static void buildAzimuthTable() {
   for (int a = 0; a < kDrawValues; ++a) {
-    double theta = static_cast<double>(static_cast<float>(a) * kDrawToAngle);  // as randomAngle
-    azimuthCos[a] = static_cast<float>(std::cos(theta));
-    azimuthSin[a] = static_cast<float>(std::sin(theta));
+    float theta = static_cast<float>(a) * kDrawToAngle;  // as randomAngle
+    azimuthCos[a] = roundedCos(theta);
+    azimuthSin[a] = roundedSin(theta);
   }
   azimuthTableBuilt = true;
 }
@@ -44,7 +45,7 @@ float randomGaussian() {
     float v = uniformSigned();
     float q = u * u + v * v;
     if (q >= 1.0f || q == 0.0f) continue;
-    float lnq = static_cast<float>(std::log(static_cast<double>(q)));
+    float lnq = roundedLog(q);
     return std::sqrt(lnq * (-1.0f / q)) * (u + v);
   }
 }

@@ -1,8 +1,8 @@
 // The two fixed ingredients of the world, built once at start-up: the
 // ring-wave profile table and the point cloud.
 
-#include <cmath>
 
+#include "math/elementary.h"
 #include "math/sampling.h"
 #include "stores/stores.h"
 #include "world/world_internal.h"
@@ -16,11 +16,11 @@ void buildRingTable() {
   float phi[kRingColumns];
   for (int i = 0; i < kRingColumns; ++i) {
     float x = static_cast<float>(i) * 0.000244140625f - 1.0f;
-    phi[i] = static_cast<float>(std::acos(static_cast<double>(x)));
+    phi[i] = roundedAcos(x);
   }
   for (int r = 0; r < kRingRows; ++r) {
-    float k = static_cast<float>(std::pow(static_cast<double>(1.5707964f), static_cast<double>(r)));
-    for (int i = 0; i < kRingColumns; ++i) ringTable[r][i] = static_cast<float>(std::cos(static_cast<double>(phi[i] * k)));
+    float k = roundedPow(1.5707964f, r);
+    for (int i = 0; i < kRingColumns; ++i) ringTable[r][i] = roundedCos(phi[i] * k);
   }
 }
 

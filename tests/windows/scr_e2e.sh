@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# End to end: the real quillora.scr under wine on its own Xvfb, driven by
+# xdotool and by scr_host (a Win32 stand-in for the Screen Saver Settings
+# dialog).
+# usage: scr_e2e.sh PREFIX QUILLORA_SCR SCR_HOST_EXE SCENARIO
+#   show      /s covers the screen with its title and lights it; input while it
+#             starts does not end it; a key, a click, pointer movement, WM_CLOSE do (status 0);
+#             a second /s ends at once
+#   preview   /p HWND and /p:HWND in scr_host's window; the desktop as the parent
+#             lights the screen; bad handles end quietly with status 1
+#   dialogs   /c, no argument, /c:HWND: a box, no show, status 0 when closed;
+#             /a: status 0; unknown switches: a box and status 1; no GL: a box, status 1
+# Every scenario boots PREFIX afresh on its own server and stops its wineserver
+# at the end.
+set -u
+prefix=$1 scr=$2 host=$3 scenario=$4
+here=$(cd "$(dirname "$0")" && pwd)
+support=$here/../support
+title='Quillora screensaver v0.1 - Pellworth'
+size=640x480
+
+if [ "${5:-}" != --inner ]; then
+  "$support/wine-run" "$prefix" --fresh || exit 1
+  XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $size "$0" "$@" --inner
+  status=$?
+  "$support/wine-run" "$prefix" --stop
+  rm -rf "$prefix"
+  exit $status
+fi
+
+. "$support/end-with-input.sh"
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+run() { "$support/wine-run" "$prefix" "$@"; }
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); p=${p//\//\\}; echo "Z:$p"; }
+
+# wait_for CONDITION-COMMAND SECONDS [INTERVAL]: polls every INTERVAL (0.1 s)
+# until the command succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -le $deadline ]; do
+    eval "$1" && return 0
+    sleep "${3:-0.1}"
+  done
+  return 1
+}
+
+window_of() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+# Also a window not yet mapped: the show's window exists from before the
+# world build, while its input is not yet looked at.
+any_window_of() { xdotool search --name "^$1\$" 2>/dev/null | head -n1; }
+
+lit() {
+  import -window root "$tmp/shot.png" 2>/dev/null || return 1
+  max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+  awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }'
+}
+
+# start_scr ARGS...: quillora.scr in the background; $pid.
+start_scr() {
+  run "$scr" "$@" >"$tmp/out" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+}
+
+# finish PID SECONDS: waits for PID to end; $status is its exit status or 'running'.
+finish() {
+  status=running
+  wait_for "! kill -0 $1 2>/dev/null" "$2" && { wait "$1"; status=$?; }
+}
+
+# The show on the whole screen: window, title, picture, and how it ends.
+show_window() {
+  wid=""
+  wait_for 'wid=$(any_window_of "$title"); [ -n "$wid" ]' 60 0.02 || { fail "no window titled '$title'"; return 1; }
+}
+
+show_geometry() {
+  local geom w h x y
+  geom=$(xwininfo -id "$wid")
+  w=$(awk '/^  Width:/ {print $2}' <<<"$geom"); h=$(awk '/^  Height:/ {print $2}' <<<"$geom")
+  x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geom"); y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geom")
+  [ "$w"x"$h $x $y" = "$size 0 0" ] && pass "the window titled '$title' covers the $size screen" \
+    || fail "window is ${w}x${h} at $x,$y, not the whole $size screen"
+}
+
+show_ends_with() {  # show_ends_with INPUT
+  local input=$1 early="without input"
+  start_scr /s
+  show_window || return
+  if [ "$input" = key ]; then
+    # While the world is built the show is not armed: input then is ignored.
+    xdotool mousemove 5 5 key a click 1 mousemove 40 30
+    early="after a key, a click and pointer movement during start-up"
+    show_geometry
+  fi
+  wait_for lit 30 && pass "$input run: the screen is lit" || fail "$input run: the screen stays black (max $max)"
+  kill -0 "$pid" 2>/dev/null && pass "$input run: still running $early" \
+    || { fail "$input run: ended before its input"; return; }
+  if [ "$input" = second ]; then
+    run "$scr" /S >/dev/null 2>&1 & second=$!
+    pids+=("$second")
+    finish "$second" 30
+    [ "$status" = 0 ] && kill -0 "$pid" 2>/dev/null && pass "a second /s ends at once with status 0, the first runs on" \
+      || fail "a second /s: status $status"
+    input=close
+  fi
+  if [ "$input" = close ]; then
+    run "$host" close "$title" >/dev/null
+    finish "$pid" 30
+  else
+    end_with_input "$input" "$pid"
+  fi
+  [ "$status" = 0 ] && pass "$input ends the show with status 0" || fail "$input: status $status, not 0"
+}
+
+scenario_show() {
+  show_ends_with key
+  show_ends_with click
+  show_ends_with move
+  show_ends_with second
+}
+
+scenario_preview() {
+  local way
+  for way in space colon; do
+    run "$host" preview "$(winpath "$scr")" $way | tr -d '\r' | sed "s/^/$way: /" | tee "$tmp/host"
+    grep -q '^[a-z]*: FAIL' "$tmp/host" && failures=$((failures + 1))
+    grep -q ': ok: the preview ends' "$tmp/host" || { grep -q FAIL "$tmp/host" || fail "$way: scr_host did not finish"; }
+  done
+  # Wine shows no other process's child window on the screen; the desktop
+  # window as the parent puts the preview on it, so the drawing can be seen.
+  desktop=$(run "$host" desktop | tr -d '\r')
+  start_scr /p "$desktop"
+  wait_for lit 60 && pass "a preview in the desktop window lights the screen" || fail "the desktop preview stays black (max $max)"
+  kill -0 "$pid" 2>/dev/null && pass "the desktop preview runs until it is stopped" || fail "the desktop preview ended by itself"
+  kill "$pid" 2>/dev/null
+  for bad in "/p" "/p:" "/p 0" "/p 123456789" "/p:notanumber"; do
+    # shellcheck disable=SC2086
+    timeout 60 "$support/wine-run" "$prefix" "$scr" $bad >/dev/null 2>&1
+    status=$?
+    [ "$status" = 1 ] && pass "'$bad' ends quietly with status 1" || fail "'$bad': status $status, not 1"
+  done
+}
+
+# dialog_closes_with_return EXPECTED ARGS...: a box titled Quillora, no show
+# window, and Return ends it with the expected status.
+dialog_closes_with_return() {
+  local expected=$1; shift
+  start_scr "$@"
+  box=""
+  wait_for 'box=$(window_of Quillora); [ -n "$box" ]' 60 || { fail "'$*': no dialog"; kill "$pid"; return; }
+  [ -z "$(window_of "$title")" ] && pass "'$*': a dialog and no show window" || fail "'$*': a show window appeared"
+  status=running
+  for _ in $(seq 1 20); do
+    xdotool windowfocus "$box" 2>/dev/null
+    xdotool key Return
+    finish "$pid" 2
+    [ "$status" != running ] && break
+  done
+  [ "$status" = "$expected" ] && pass "'$*': Return closes it with status $expected" \
+    || fail "'$*': status $status, not $expected"
+  kill "$pid" 2>/dev/null
+}
+
+scenario_dialogs() {
+  dialog_closes_with_return 0 /c
+  dialog_closes_with_return 0
+  dialog_closes_with_return 1 /x
+  run "$host" settings "$(winpath "$scr")" | tr -d '\r' | tee "$tmp/host"
+  grep -q FAIL "$tmp/host" && failures=$((failures + 1))
+  grep -q 'ok: closing the box' "$tmp/host" || { grep -q FAIL "$tmp/host" || fail "scr_host settings did not finish"; }
+  timeout 60 "$support/wine-run" "$prefix" "$scr" /a >/dev/null 2>&1
+  status=$?
+  [ "$status" = 0 ] && pass "/a ends with status 0" || fail "/a: status $status"
+}
+
+# A display without GLX: the show says so in a box and ends with status 1.
+scenario_nogl() {
+  dialog_closes_with_return 1 /s
+}
+
+"scenario_$scenario"
+"$support/wine-run" "$prefix" --stop  # before the X server goes
+[ "$failures" = 0 ] && echo "$scenario: every check passed" || echo "$scenario: $failures check(s) failed"
+exit $((failures > 0))
