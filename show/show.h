@@ -33,6 +33,20 @@ void startShow(uint32_t seed);
 // was drawn and presented.
 bool idleShow(PresentFunction present);
 
+// An idle call whose frame nobody will see, for reaching a late time
+// quickly (quillora-still): clock, arming, steps, frame-time filter and rest
+// exactly as idleShow, but no frame drawn or presented. drawnFromStep is a
+// step count at or below the one at which frames will be drawn again: steps
+// whose slice of a key no frame from there on can show leave it out, and
+// every store is the same from there on as with idleShow. 0 computes every
+// slice.
+bool idleShowUndrawn(uint32_t drawnFromStep);
+
+// The next frame starts from a picture of one level (0..255) in every channel
+// instead of the one kept: for a caller that draws only the last frames
+// before a time and starts them where old light has faded to.
+void setShowPicture(uint8_t level);
+
 // The drawable is now width × height pixels: viewport, projection, and the
 // picture restarted from black. Camera and world are untouched.
 void resizeShow(int width, int height);

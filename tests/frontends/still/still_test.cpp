@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <csignal>
 #include <ctime>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -364,6 +367,89 @@ TEST(StillFrames, TerminalShowsFramesDoneOfTotal) {
   EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
 }
 
+// --trail N steps everything but draws only the last N frames, from level 1
+// in every channel: where the fade holds old light for ever (level 1 rounds
+// back to 1 once the fade's alpha has passed 1/4). Seed 4294967295 at
+// 320x180: by 10 s the camera has lit every pixel at least once, and the
+// trail gives the full render's picture exactly; at 8 s a part of the frame
+// has never been lit, and there, only there and in pixels first lit during
+// the trail, the trail is one level brighter, never darker, never more.
+TEST(StillTrail, LastFramesFromTheHeldLevelGiveTheFullPictureOnceEveryPixelWasLit) {
+  ScratchDir dir;
+  std::vector<std::string> trail = {"--trail", "30"};
+  auto withTrail = [&](std::vector<std::string> args) {
+    args.insert(args.end(), trail.begin(), trail.end());
+    return args;
+  };
+  Started full10 = start(QUILLORA_STILL, stillArgs("4294967295", "10", dir / "full10.png"), errFile());
+  Started full8 = start(QUILLORA_STILL, stillArgs("4294967295", "8", dir / "full8.png"), errFile());
+  Started trail10 = start(QUILLORA_STILL, withTrail(stillArgs("4294967295", "10", dir / "trail10.png")), errFile());
+  Started trail8 = start(QUILLORA_STILL, withTrail(stillArgs("4294967295", "8", dir / "trail8.png")), errFile());
+  for (const Started* s : {&full10, &full8, &trail10, &trail8}) {
+    ToolRun r = finish(*s);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  Image f10 = readPng(dir / "full10.png"), t10 = readPng(dir / "trail10.png");
+  Image f8 = readPng(dir / "full8.png"), t8 = readPng(dir / "trail8.png");
+  ASSERT_EQ(f10.rgb.size(), t10.rgb.size());
+  ASSERT_EQ(f8.rgb.size(), t8.rgb.size());
+  EXPECT_EQ(std::count(f10.rgb.begin(), f10.rgb.end(), 0), 0) << "at 10 s every pixel has been lit";
+  EXPECT_TRUE(f10.rgb == t10.rgb) << countDiffering(f10, t10) << " pixels differ";
+
+  int neverLit = 0, wrong = 0;
+  for (size_t i = 0; i < f8.rgb.size(); ++i) {
+    int full = f8.rgb[i], trailed = t8.rgb[i];
+    if (full == 0) {
+      ++neverLit;
+      wrong += trailed != 1;
+    } else {
+      wrong += trailed != full && trailed != full + 1;
+    }
+  }
+  EXPECT_GT(neverLit, 1000) << "at 8 s part of the frame has never been lit";
+  EXPECT_EQ(wrong, 0) << "channels off by more than the held level";
+}
+
+// A render that will take more than a minute says so once its first frames
+// have been timed: a still a day in, drawn in full, is millions of frames. With
+// --trail the same still takes seconds and prints nothing.
+TEST(StillTrail, ALongRenderPrintsItsEstimateAndATrailMakesItShort) {
+  ScratchDir dir;
+  std::string errPath = errFile();
+  Started whole = start(QUILLORA_STILL, stillArgs("3", "86400", dir / "day.png"), errPath);
+  ASSERT_GT(whole.pid, 0);
+  std::string said;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+       said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    said = readBytes(errPath);
+  }
+  kill(whole.pid, SIGTERM);
+  finish(whole);
+  unsigned long long frames = 0;
+  double each = 0.0, amount = 0.0;
+  char unit[16] = {};
+  ASSERT_EQ(std::sscanf(said.c_str(), "quillora-still: %llu frames to draw at %lf s each, about %lf %15s", &frames, &each,
+                        &amount, unit),
+            4)
+      << said;
+  EXPECT_GT(frames, 5183000u);  // 60 a second for 86,400 s, less the few already drawn
+  EXPECT_LE(frames, 5184000u);
+  EXPECT_TRUE(std::string(unit) == "hours" || std::string(unit) == "days") << said;
+  EXPECT_TRUE(ScratchDir::entries(dir.path).empty()) << "SIGTERM leaves no file behind";
+
+  std::vector<std::string> args = stillArgs("3", "86400", dir / "trail.png");
+  args.insert(args.end(), {"--trail", "40"});
+  ToolRun quick = runStill(args);
+  ASSERT_EQ(quick.status, 0) << quick.err;
+  EXPECT_EQ(quick.err, "");
+  Image img = readPng(dir / "trail.png");
+  int lit = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) lit += img.peak(x, y) >= kLit;
+  EXPECT_GT(lit, kWidth * kHeight / 20) << "shells a day in";
+}
+
 // Every bad input: one line on stderr naming the problem, the exit status
 // (2 for arguments, 1 for what fails at run time) and nothing left in the
 // output's directory, not even a temporary file.
@@ -392,6 +478,8 @@ TEST(StillErrors, BadInputGivesOneLineAnExitStatusAndNoFile) {
       {"height above 8192", {"--size", "100x8193", "--output", "@"}, 2, "--size '100x8193' has a side outside"},
       {"size without height", {"--size", "640", "--output", "@"}, 2, "--size '640' is not WIDTHxHEIGHT"},
       {"zero frames", {"--frames", "0", "--output", "@"}, 2, "--frames '0' is not a whole number from 1 to 99999"},
+      {"zero trail", {"--trail", "0", "--output", "@"}, 2, "--trail '0' is not a whole number from 1 to 99999"},
+      {"trail not a number", {"--trail", "all", "--output", "@"}, 2, "--trail 'all' is not a whole number"},
       {"no output", {"--seed", "1"}, 2, "no --output FILE.png given"},
       {"output not a png", {"--output", "#picture.jpg"}, 2, "does not name a .png file"},
       {"output in a missing directory", {"--seconds", "0", "--output", "#missing/x.png"}, 1,
