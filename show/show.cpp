@@ -16,10 +16,19 @@ float timeAccumulator = 0.0f;
 int idleCalls = 0;
 
 void startShow(uint32_t seed) {
+  beginShow(seed);
+  finishShow();
+}
+
+void beginShow(uint32_t seed) {
   resetCamera();  // before seeding: the first attractor is the same on every run
-  setFixedGlState();
   seedRandom(seed);
-  buildWorld();
+  startWorldBuild();
+}
+
+void finishShow() {
+  setFixedGlState();
+  finishWorldBuild();
   startClock();   // right after the build, so the first idle call measures from here
 }
 

@@ -26,6 +26,14 @@ using PresentFunction = void (*)();
 // call measures its time from the end of start-up.
 void startShow(uint32_t seed);
 
+// startShow in two halves, for a front end that can make its window while
+// the world is built: beginShow before the window and its context exist
+// (camera reset, seed, the world build started on other threads), then
+// finishShow on the current context (fixed GL state, the build waited for,
+// the clock started). Nothing else of the show may be called in between.
+void beginShow(uint32_t seed);
+void finishShow();
+
 // One idle call: wall-clock time into fixed 0.0166 s steps (camera, key ring,
 // step count); when at least one step ran, the frame-time filter, one frame,
 // present(), and a rest of 16 ms. Returns at once, having drawn nothing, when

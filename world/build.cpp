@@ -7,7 +7,8 @@
 // sequence where the cloud's 800,000 draws end (the generator can jump ahead
 // by any count). The table's columns and the cloud's points are then
 // independent pieces, and so are the radii of each point once both exist.
-// Threads are used here only, once, before anything is drawn.
+// Threads are used here only, at start-up, before anything is drawn; the
+// build may run while the caller opens its window.
 
 #include <algorithm>
 #include <atomic>
@@ -61,17 +62,13 @@ static void runPieces(int count, const Work& work) {
 #endif
 }
 
-void buildWorld() {
-  const uint32_t cloudStart = randomState();
-  seedRandom(advanceRandomState(cloudStart, 2u * kPointCount));
-  static Float3 firstDirs[kWaveCount];
-  static float firstAmps[kWaveCount];
-  generateWaveSet();
-  std::memcpy(firstDirs, waveDirs, sizeof firstDirs);
-  std::memcpy(firstAmps, waveAmps, sizeof firstAmps);
-  generateWaveSet();  // the second set stays the current one, as after the one-pass build
-  const WaveSet sets[2] = {{firstDirs, firstAmps}, currentWaveSet()};
+// The pieces of one build, drawn and sized by startWorldBuild.
+static uint32_t cloudStart = 0;
+static Float3 firstDirs[kWaveCount];
+static float firstAmps[kWaveCount];
 
+static void buildPieces() {
+  const WaveSet sets[2] = {{firstDirs, firstAmps}, currentWaveSet()};
   const int columnPieces = kRingColumns / kColumnPiece;
   runPieces(columnPieces + kPointCount / kCloudPiece, [&](int p) {
     if (p < columnPieces) buildRingColumns(p * kColumnPiece, (p + 1) * kColumnPiece);
@@ -82,4 +79,46 @@ void buildWorld() {
     int key = p / radiiPieces, first = (p % radiiPieces) * kRadiiPiece;
     evaluateRadiiOf(sets[key], 2 + key, first, std::min(first + kRadiiPiece, kPointCount));
   });
+}
+
+#if !defined(QUILLORA_NO_THREADS)
+// Set by the thread that runs a build started by startWorldBuild once every
+// store is written. The thread is detached, so that a process that exits
+// while it runs (no display, say) needs nothing joined.
+static std::atomic<bool> builtInBackground{true};
+#endif
+
+void startWorldBuild() {
+  cloudStart = randomState();
+  seedRandom(advanceRandomState(cloudStart, 2u * kPointCount));
+  generateWaveSet();
+  std::memcpy(firstDirs, waveDirs, sizeof firstDirs);
+  std::memcpy(firstAmps, waveAmps, sizeof firstAmps);
+  generateWaveSet();  // the second set stays the current one, as after the one-pass build
+#if defined(QUILLORA_NO_THREADS)
+  buildPieces();
+#else
+  builtInBackground = false;
+  try {
+    std::thread([] {
+      buildPieces();
+      builtInBackground = true;
+      builtInBackground.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    buildPieces();
+    builtInBackground = true;
+  }
+#endif
+}
+
+void finishWorldBuild() {
+#if !defined(QUILLORA_NO_THREADS)
+  builtInBackground.wait(false);
+#endif
+}
+
+void buildWorld() {
+  startWorldBuild();
+  finishWorldBuild();
 }

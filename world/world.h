@@ -6,6 +6,13 @@
 // process-wide generator (math/random.h) in a fixed order.
 
 void buildWorld();      // start-up, after seeding: ring table, point cloud, then key slots 2 and 3
+// buildWorld in two halves, to overlap the build with other start-up work:
+// startWorldBuild takes every draw the build needs, so the generator is in
+// its final state when it returns, and builds the stores on other threads;
+// finishWorldBuild returns once they are all written. Nothing may touch the
+// world's stores in between.
+void startWorldBuild();
+void finishWorldBuild();
 #include <cstdint>
 
 void advanceKeyRing();  // once per simulation step, after the camera, before stepCount++:
