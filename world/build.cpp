@@ -27,7 +27,7 @@
 #define QUILLORA_NO_THREADS 1
 #endif
 
-static constexpr int kMaxThreads = 8;  // beyond this the pieces are too few to gain
+static constexpr int kMaxThreads = 8;  // enough to take the build off the path to the first frame
 static constexpr int kColumnPiece = 512;
 static constexpr int kCloudPiece = 25000;
 static constexpr int kRadiiPiece = 16384;
