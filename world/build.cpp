@@ -82,10 +82,13 @@ static void buildPieces() {
 }
 
 #if !defined(QUILLORA_NO_THREADS)
-// Set by the thread that runs a build started by startWorldBuild once every
-// store is written. The thread is detached, so that a process that exits
-// while it runs (no display, say) needs nothing joined.
-static std::atomic<bool> builtInBackground{true};
+// The thread that runs a build started by startWorldBuild, joined by
+// finishWorldBuild. Made once and never destroyed, so that a process that
+// exits while it runs (no display, say) has no joinable thread to destroy.
+static std::thread& backgroundBuild() {
+  static std::thread* thread = new std::thread;
+  return *thread;
+}
 #endif
 
 void startWorldBuild() {
@@ -98,23 +101,17 @@ void startWorldBuild() {
 #if defined(QUILLORA_NO_THREADS)
   buildPieces();
 #else
-  builtInBackground = false;
   try {
-    std::thread([] {
-      buildPieces();
-      builtInBackground = true;
-      builtInBackground.notify_all();
-    }).detach();
+    backgroundBuild() = std::thread(buildPieces);
   } catch (const std::system_error&) {
     buildPieces();
-    builtInBackground = true;
   }
 #endif
 }
 
 void finishWorldBuild() {
 #if !defined(QUILLORA_NO_THREADS)
-  builtInBackground.wait(false);
+  if (backgroundBuild().joinable()) backgroundBuild().join();
 #endif
 }
 
