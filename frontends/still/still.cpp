@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,8 +118,10 @@ static void estimateOnce(Estimate& e, uint64_t done, uint64_t total) {
     unit = "hours";
     amount = minutes / 60.0;
   }
-  std::fprintf(stderr, "quillora-still: %llu frames to draw at %.2f s each, about %.0f %s (--trail draws fewer)\n",
-               static_cast<unsigned long long>(total - done), each, amount, unit);
+  long rounded = std::lround(amount);
+  std::fprintf(stderr, "quillora-still: %llu frames to draw at %.2f s each, about %ld %.*s (--trail draws fewer)\n",
+               static_cast<unsigned long long>(total - done), each, rounded,
+               static_cast<int>(std::strlen(unit)) - (rounded == 1 ? 1 : 0), unit);
 }
 
 // Steps the show frame by frame on the virtual clock. For each frame the

@@ -441,15 +441,17 @@ TEST(StillTrail, ALongRenderPrintsItsEstimateAndATrailMakesItShort) {
   kill(whole.pid, SIGTERM);
   finish(whole);
   unsigned long long frames = 0;
-  double each = 0.0, amount = 0.0;
+  double each = 0.0;
+  long amount = 0;
   char unit[16] = {};
-  ASSERT_EQ(std::sscanf(said.c_str(), "quillora-still: %llu frames to draw at %lf s each, about %lf %15s", &frames, &each,
+  ASSERT_EQ(std::sscanf(said.c_str(), "quillora-still: %llu frames to draw at %lf s each, about %ld %15s", &frames, &each,
                         &amount, unit),
             4)
       << said;
   EXPECT_GT(frames, 5183000u);  // 60 a second for 86,400 s, less the few already drawn
   EXPECT_LE(frames, 5184000u);
   EXPECT_TRUE(std::string(unit) == "hours" || std::string(unit) == "days") << said;
+  EXPECT_GE(amount, 2) << said;  // over 48 hours are told in days
   EXPECT_TRUE(ScratchDir::entries(dir.path).empty()) << "SIGTERM leaves no file behind";
 
   std::vector<std::string> args = stillArgs("3", "86400", dir / "trail.png");
