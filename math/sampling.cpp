@@ -10,31 +10,43 @@ float uniformSigned() { return static_cast<float>(drawRandom()) * kDrawToTwo - 1
 float randomAngle() { return static_cast<float>(drawRandom()) * kDrawToAngle; }
 
 // The azimuth is one of the generator's 32768 values, so the cosine and sine
-// of each value are computed once (the first time a unit vector is drawn)
+// of each value are computed once (the first time a unit vector is made)
 // and looked up after that: the same double-precision cos and sin of the
 // same single-precision angle, rounded the same way, so the same bits as
 // computing them per call, at a fraction of the cost for the 400,000 points
-// of the cloud.
+// of the cloud. Built as a function-local static, so that the start-up
+// threads that make the cloud's vectors can share it safely.
 static constexpr int kDrawValues = kRandomMax + 1;
-static float azimuthCos[kDrawValues];
-static float azimuthSin[kDrawValues];
-static bool azimuthTableBuilt = false;
+struct AzimuthTable {
+  float cosine[kDrawValues];
+  float sine[kDrawValues];
+};
 
-static void buildAzimuthTable() {
-  for (int a = 0; a < kDrawValues; ++a) {
-    float theta = static_cast<float>(a) * kDrawToAngle;  // as randomAngle
-    azimuthCos[a] = roundedCos(theta);
-    azimuthSin[a] = roundedSin(theta);
-  }
-  azimuthTableBuilt = true;
+static const AzimuthTable& azimuthTable() {
+  static AzimuthTable table;
+  static const bool built = [] {
+    for (int a = 0; a < kDrawValues; ++a) {
+      float theta = static_cast<float>(a) * kDrawToAngle;  // as randomAngle
+      table.cosine[a] = roundedCos(theta);
+      table.sine[a] = roundedSin(theta);
+    }
+    return true;
+  }();
+  (void)built;
+  return table;
+}
+
+Float3 unitVectorFromDraws(int azimuthDraw, int heightDraw) {
+  const AzimuthTable& table = azimuthTable();
+  float h = static_cast<float>(heightDraw) * kDrawToTwo - 1.0f;  // as uniformSigned
+  float s = std::sqrt(1.0f - h * h);
+  return {table.cosine[azimuthDraw] * s, h, table.sine[azimuthDraw] * s};
 }
 
 Float3 randomUnitVector() {
-  if (!azimuthTableBuilt) buildAzimuthTable();
   int azimuth = drawRandom();  // θ = draw × 2π/32767, first
-  float h = uniformSigned();   // height, second
-  float s = std::sqrt(1.0f - h * h);
-  return {azimuthCos[azimuth] * s, h, azimuthSin[azimuth] * s};
+  int height = drawRandom();   // height, second
+  return unitVectorFromDraws(azimuth, height);
 }
 
 float randomGaussian() {

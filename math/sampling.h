@@ -12,4 +12,7 @@ inline constexpr float kDrawToAngle = 0.00019175345f;     // 2π/32767: a draw o
 float uniformSigned();      // [-1, 1]: draw × 2/32767 − 1; never exactly 0 (32767 is odd)
 float randomAngle();        // [0, 2π]: draw × 2π/32767
 Float3 randomUnitVector();  // uniform on the sphere: azimuth draw, then height draw
+// The unit vector of one azimuth draw and one height draw, as randomUnitVector
+// makes it from its two draws; safe to call from several threads.
+Float3 unitVectorFromDraws(int azimuthDraw, int heightDraw);
 float randomGaussian();     // standard normal, polar method; two draws per attempt

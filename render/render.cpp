@@ -17,6 +17,8 @@ static_assert(std::is_same_v<GLuint, unsigned>);
 unsigned historyTexture = 0;
 int historyWidth = 0, historyHeight = 0;
 int historyTexWidth = 0, historyTexHeight = 0;
+bool historyBlack = false;
+static bool keepAfterPresent = false;  // this frame's picture is kept once it is on screen
 
 // Whole-word search of a space-separated GL extension list.
 static bool listsExtension(const char* list, const char* name) {
@@ -68,6 +70,29 @@ static int powerOfTwoAtLeast(int n) {
   return p;
 }
 
+// Every texel of the bound texture at one level, padding included, uploaded
+// a row at a time from a static row (nothing is allocated), read tightly
+// packed whatever the unpack state was.
+static void fillTexture(uint8_t level, int texWidth, int texHeight) {
+  static uint8_t row[kMaxHistorySide * 3] = {};
+  std::memset(row, level, static_cast<size_t>(texWidth) * 3u);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  for (int y = 0; y < texHeight; ++y) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, texWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
+  glPopClientAttrib();
+}
+
+void setPictureLevel(uint8_t level) {
+  if (historyWidth == 0) return;
+  keepAfterPresent = false;
+  historyBlack = level == 0;
+  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  fillTexture(level, historyTexWidth, historyTexHeight);
+}
+
 void resetTrails(int width, int height, bool anyTextureSize) {
   historyWidth = historyHeight = 0;
   historyTexWidth = historyTexHeight = 0;
@@ -89,23 +114,18 @@ void resetTrails(int width, int height, bool anyTextureSize) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  // Every texel black, padding included, uploaded a row at a time from a
-  // static row of zeros (nothing is allocated), read tightly packed whatever
-  // the unpack state was.
+  // Its texels are not uploaded: until a picture is kept, frames start from
+  // black without reading it (historyBlack), a kept picture covers every
+  // texel that the draw-back samples, and the padding of a power-of-two
+  // texture is never sampled.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-  static const uint8_t blackRow[kMaxHistorySide * 3] = {};
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  for (int y = 0; y < texHeight; ++y) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, texWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, blackRow);
-  glPopClientAttrib();
 
   historyWidth = width;
   historyHeight = height;
   historyTexWidth = texWidth;
   historyTexHeight = texHeight;
+  historyBlack = true;
+  keepAfterPresent = false;
 }
 
 // Both matrices saved and set to identity, so that vertices are device
@@ -126,8 +146,20 @@ static void leaveDeviceCoordinates() {
   glPopMatrix();
 }
 
+// One untextured quad of one colour over the whole viewport, in device coordinates.
+static void drawDeviceQuad(float r, float g, float b, float a) {
+  glColor4f(r, g, b, a);
+  glBegin(GL_QUADS);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glEnd();
+}
+
 void keepPicture() {
   if (historyWidth == 0) return;
+  keepAfterPresent = false;
   // From the buffer this frame was drawn into (the back buffer of a
   // double-buffered window), before the swap makes its content undefined.
   GLint drawBuffer = GL_BACK;
@@ -135,6 +167,18 @@ void keepPicture() {
   glReadBuffer(static_cast<GLenum>(drawBuffer));
   glBindTexture(GL_TEXTURE_2D, historyTexture);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, historyWidth, historyHeight);
+  historyBlack = false;
+}
+
+void keepPresentedPicture() {
+  if (!keepAfterPresent) return;
+  keepAfterPresent = false;
+  // After a swap the back buffer holds nothing dependable, and on some
+  // drivers the front buffer cannot be read back either (Mesa's software
+  // path keeps a stale copy of it). Nothing has changed since the frame was
+  // drawn, so it is drawn again, the same calls on the same stores giving
+  // the same pixels, and kept from there.
+  renderFrame();
 }
 
 // One quad over the viewport in device coordinates. Texel i spans
@@ -145,6 +189,15 @@ void keepPicture() {
 void restorePicture() {
   if (historyWidth == 0) return;
   enterDeviceCoordinates();
+  if (historyBlack) {
+    // Nothing kept yet: black over every pixel, drawn in the fade's own state
+    // (alpha 1 keeps none of the old picture), so that the first frame needs
+    // neither the texture nor a drawing state of its own.
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawDeviceQuad(0.0f, 0.0f, 0.0f, 1.0f);
+    leaveDeviceCoordinates();
+    return;
+  }
 
   glDisable(GL_BLEND);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
@@ -176,13 +229,7 @@ void fadePicture() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   // −33.333336 is −1 divided by the single-precision 0.03.
   float alpha = 1.0f - static_cast<float>(std::exp(static_cast<double>(-33.333336f * smoothedFrameTime)));
-  glColor4f(0.0f, 0.0f, 0.0f, alpha);
-  glBegin(GL_QUADS);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glEnd();
+  drawDeviceQuad(0.0f, 0.0f, 0.0f, alpha);
   // From here on every fragment adds its colour, weighted by its alpha.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
@@ -253,5 +300,21 @@ void renderFrame() {
   placeCamera();
   drawPoints();
   keepPicture();
+  glFlush();
+}
+
+void renderFrameToPresent() {
+  // A single-buffered surface is not swapped: its frame is kept as usual.
+  GLboolean doubleBuffered = GL_FALSE;
+  if (historyBlack && historyWidth != 0) glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  if (!doubleBuffered) {
+    renderFrame();
+    return;
+  }
+  restorePicture();
+  fadePicture();
+  placeCamera();
+  drawPoints();
+  keepAfterPresent = true;
   glFlush();
 }

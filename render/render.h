@@ -15,6 +15,8 @@
 // whole viewport. The round trip is exact: 8 bits per channel both ways,
 // nearest texels, one texel per pixel, no blending.
 
+#include <cstdint>
+
 inline constexpr float kPointSize = 6.0f;  // pixels per point
 
 // The GL state every frame relies on, set once on a new context: blending
@@ -29,7 +31,24 @@ void setFixedGlState();
 // picture. Leaves the matrix mode at GL_PROJECTION.
 void setViewport(int width, int height);
 
+// The next frame starts from a picture of one level (0..255 of full scale)
+// in every channel of every pixel instead of the one kept; 0 is the black of
+// a reset. For quillora-still, which draws only the last frames before its
+// time and starts them from the faint level that old light leaves behind.
+void setPictureLevel(uint8_t level);
+
 // One whole frame into the current draw buffer, ending with glFlush. Expects
 // the fixed state and a viewport set; leaves the projection matrix as it
 // found it.
 void renderFrame();
+
+// The same frame for a caller that swaps it onto the screen at once and then
+// calls keepPresentedPicture, before anything changes the stores. The first
+// frame after a reset starts from black and needs nothing kept before it;
+// its own picture is kept only once it is on the screen (drawn again into
+// the back buffer and copied from there), so that the first use of the copy
+// and of the textured draw-back, which some drivers pay for by generating
+// code, do not hold up the first picture. Every other frame, and every frame
+// on a single-buffered surface, is renderFrame.
+void renderFrameToPresent();
+void keepPresentedPicture();  // after presenting a renderFrameToPresent frame; nothing otherwise

@@ -21,7 +21,8 @@ bool driverTakesAnyTextureSize();
 // draw over whatever the buffer holds. Allocates only here.
 void resetTrails(int width, int height, bool anyTextureSize);
 
-// The kept picture, written only by resetTrails and keepPicture.
+// The kept picture, written only by resetTrails, keepPicture and keepPresentedPicture.
 extern unsigned historyTexture;               // GL texture name; 0 until the first reset
 extern int historyWidth, historyHeight;       // pixels kept: the viewport; 0 when there is no history
 extern int historyTexWidth, historyTexHeight; // the texture's allocated size (≥ the viewport)
+extern bool historyBlack;                     // nothing kept since the last reset: frames start from black

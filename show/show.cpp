@@ -16,10 +16,19 @@ float timeAccumulator = 0.0f;
 int idleCalls = 0;
 
 void startShow(uint32_t seed) {
+  beginShow(seed);
+  finishShow();
+}
+
+void beginShow(uint32_t seed) {
   resetCamera();  // before seeding: the first attractor is the same on every run
-  setFixedGlState();
   seedRandom(seed);
-  buildWorld();
+  startWorldBuild();
+}
+
+void finishShow() {
+  setFixedGlState();
+  finishWorldBuild();
   startClock();   // right after the build, so the first idle call measures from here
 }
 
@@ -29,6 +38,8 @@ void startClock() {
 }
 
 void resizeShow(int width, int height) { setViewport(width, height); }
+
+void setShowPicture(uint8_t level) { setPictureLevel(level); }
 
 // Seconds since the previous call. The unsigned difference survives the
 // clock's wrap at 2^32 ms; gaps beyond kMaxCatchUpMs are cut to it.
@@ -47,24 +58,41 @@ static void countIdleCall() {
   if (idleCalls > kArmingIdleCalls) exitArmed = true;
 }
 
-static void runOwedSteps() {
+// Steps numbered below keysShownFrom skip their slice of the key under
+// construction; everything else about them is the same.
+static void runOwedSteps(uint32_t keysShownFrom) {
   do {
     updateCamera();
-    advanceKeyRing();
+    if (stepCount >= keysShownFrom) advanceKeyRing();
+    else advanceKeyRingUnshown();
     ++stepCount;
     timeAccumulator -= kStepSeconds;
   } while (timeAccumulator >= kStepSeconds);
 }
 
-bool idleShow(PresentFunction present) {
+// The idle call up to the frame: clock, arming, owed steps and the frame-time
+// filter. False when no step was owed.
+static bool stepIdleCall(uint32_t keysShownFrom) {
   float elapsed = readElapsedSeconds();
   countIdleCall();
   timeAccumulator += elapsed;
   if (timeAccumulator < kStepSeconds) return false;  // poll again; nothing due yet
-  runOwedSteps();
+  runOwedSteps(keysShownFrom);
   smoothedFrameTime += (elapsed - smoothedFrameTime) * 0.01f;
-  renderFrame();
+  return true;
+}
+
+bool idleShow(PresentFunction present) {
+  if (!stepIdleCall(0)) return false;
+  renderFrameToPresent();
   present();
+  keepPresentedPicture();
+  platformSleep(kFrameSleepMs);
+  return true;
+}
+
+bool idleShowUndrawn(uint32_t drawnFromStep) {
+  if (!stepIdleCall(firstStepShownFrom(drawnFromStep))) return false;
   platformSleep(kFrameSleepMs);
   return true;
 }

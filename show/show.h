@@ -26,12 +26,34 @@ using PresentFunction = void (*)();
 // call measures its time from the end of start-up.
 void startShow(uint32_t seed);
 
+// startShow in two halves, for a front end that can make its window while
+// the world is built: beginShow before the window and its context exist
+// (camera reset, seed, the world build started on other threads), then
+// finishShow on the current context (fixed GL state, the build waited for,
+// the clock started). Nothing else of the show may be called in between.
+void beginShow(uint32_t seed);
+void finishShow();
+
 // One idle call: wall-clock time into fixed 0.0166 s steps (camera, key ring,
 // step count); when at least one step ran, the frame-time filter, one frame,
 // present(), and a rest of 16 ms. Returns at once, having drawn nothing, when
 // less than a step is owed. Arms the exit on the 26th call. True when a frame
 // was drawn and presented.
 bool idleShow(PresentFunction present);
+
+// An idle call whose frame nobody will see, for reaching a late time
+// quickly (quillora-still): clock, arming, steps, frame-time filter and rest
+// exactly as idleShow, but no frame drawn or presented. drawnFromStep is a
+// step count at or below the one at which frames will be drawn again: steps
+// whose slice of a key no frame from there on can show leave it out, and
+// every store is the same from there on as with idleShow. 0 computes every
+// slice.
+bool idleShowUndrawn(uint32_t drawnFromStep);
+
+// The next frame starts from a picture of one level (0..255) in every channel
+// instead of the one kept: for a caller that draws only the last frames
+// before a time and starts them where old light has faded to.
+void setShowPicture(uint8_t level);
 
 // The drawable is now width × height pixels: viewport, projection, and the
 // picture restarted from black. Camera and world are untouched.

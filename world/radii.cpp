@@ -40,13 +40,13 @@ static inline float finishRadius(int j, float e) {
   return std::sqrt(std::fabs(g)) * sign * 1.5f;
 }
 
-static void evaluateScalar(int slot, int first, int end) {
+static void evaluateScalar(const WaveSet& waves, int slot, int first, int end) {
   for (int j = first; j < end; ++j) {
     Float3 p = pointDirs[j];
     float e = 1.0f;
     for (int i = j & 3; i < kWaveCount; i += 4) {
-      float d = dot(waveDirs[i], p);
-      e = e + ringTable[i / kWavesPerOctave][ringColumn(d)] * waveAmps[i];
+      float d = dot(waves.dirs[i], p);
+      e = e + ringTable[i / kWavesPerOctave][ringColumn(d)] * waves.amps[i];
     }
     keyRadii[slot][j] = finishRadius(j, e);
   }
@@ -101,7 +101,8 @@ struct Lanes {
 };
 
 template <int L>
-__attribute__((always_inline)) static inline void evaluateChunk(ChunkStage& c, int slot, int first, int count) {
+__attribute__((always_inline)) static inline void evaluateChunk(const WaveSet& waves, ChunkStage& c, int slot, int first,
+                                                                 int count) {
   using Floats = typename Lanes<L>::Floats;
   using Ints = typename Lanes<L>::Ints;
   const int lanes = stageChunk(c, first, count, L);
@@ -111,10 +112,10 @@ __attribute__((always_inline)) static inline void evaluateChunk(ChunkStage& c, i
   for (int m = 0; m < kWavesPerFamily; ++m) {
     for (int q = 0; q < 4; ++q) {
       const int i = ((first + q) & 3) + 4 * m;
-      const Floats wx = Floats{} + waveDirs[i].x;
-      const Floats wy = Floats{} + waveDirs[i].y;
-      const Floats wz = Floats{} + waveDirs[i].z;
-      const Floats amp = Floats{} + waveAmps[i];
+      const Floats wx = Floats{} + waves.dirs[i].x;
+      const Floats wy = Floats{} + waves.dirs[i].y;
+      const Floats wz = Floats{} + waves.dirs[i].z;
+      const Floats amp = Floats{} + waves.amps[i];
       const float* row = ringTable[i / kWavesPerOctave];
       for (int s = 0; s < lanes; s += L) {
         Floats x, y, z, sum;
@@ -145,10 +146,13 @@ __attribute__((always_inline)) static inline void evaluateChunk(ChunkStage& c, i
   storeChunk(c, slot, first, count);
 }
 
-static void evaluateChunkSse2(ChunkStage& c, int slot, int first, int count) { evaluateChunk<4>(c, slot, first, count); }
+static void evaluateChunkSse2(const WaveSet& waves, ChunkStage& c, int slot, int first, int count) {
+  evaluateChunk<4>(waves, c, slot, first, count);
+}
 
-__attribute__((target("avx2"))) static void evaluateChunkAvx2(ChunkStage& c, int slot, int first, int count) {
-  evaluateChunk<8>(c, slot, first, count);
+__attribute__((target("avx2"))) static void evaluateChunkAvx2(const WaveSet& waves, ChunkStage& c, int slot, int first,
+                                                              int count) {
+  evaluateChunk<8>(waves, c, slot, first, count);
 }
 
 #endif
@@ -176,7 +180,7 @@ RadiiPath fastestRadiiPath() {
 }
 
 #if defined(__x86_64__)
-using ChunkFunction = void (*)(ChunkStage&, int slot, int first, int count);
+using ChunkFunction = void (*)(const WaveSet&, ChunkStage&, int slot, int first, int count);
 #else
 using ChunkFunction = void (*)();
 #endif
@@ -191,7 +195,7 @@ static ChunkFunction chunkFunctionOf(RadiiPath path) {
   return nullptr;
 }
 
-static void evaluateRange(ChunkFunction chunk, int slot, int first, int end) {
+static void evaluateRange(ChunkFunction chunk, const WaveSet& waves, int slot, int first, int end) {
   (void)chunk;  // unused where there are no vector paths
   // Only existing points are ever touched, whatever range is asked for.
   if (first < 0) first = 0;
@@ -200,19 +204,24 @@ static void evaluateRange(ChunkFunction chunk, int slot, int first, int end) {
 #if defined(__x86_64__)
   if (chunk != nullptr) {
     ChunkStage stage;  // working copy of one chunk, on the stack (32 KiB)
-    for (int j = first; j < end; j += kChunkPoints) chunk(stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
+    for (int j = first; j < end; j += kChunkPoints)
+      chunk(waves, stage, slot, j, end - j < kChunkPoints ? end - j : kChunkPoints);
     return;
   }
 #endif
-  evaluateScalar(slot, first, end);
+  evaluateScalar(waves, slot, first, end);
 }
 
 void evaluateRadiiWith(RadiiPath path, int slot, int first, int end) {
   if (!radiiPathSupported(path)) path = fastestRadiiPath();
-  evaluateRange(chunkFunctionOf(path), slot, first, end);
+  evaluateRange(chunkFunctionOf(path), currentWaveSet(), slot, first, end);
 }
 
 // The CPU does not change while the program runs: its kernel is chosen once.
 static const ChunkFunction kThisCpusChunk = chunkFunctionOf(fastestRadiiPath());
 
-void evaluateRadii(int slot, int first, int end) { evaluateRange(kThisCpusChunk, slot, first, end); }
+void evaluateRadii(int slot, int first, int end) { evaluateRange(kThisCpusChunk, currentWaveSet(), slot, first, end); }
+
+void evaluateRadiiOf(const WaveSet& waves, int slot, int first, int end) {
+  evaluateRange(kThisCpusChunk, waves, slot, first, end);
+}

@@ -51,9 +51,10 @@ static void registerHandlers() {
 }
 
 int main() {
+  beginShow(platformWallSeconds());  // the world is built while the window opens
   openWindow();
   glutSetCursor(GLUT_CURSOR_NONE);
-  startShow(platformWallSeconds());
+  finishShow();
   registerHandlers();
   glutMainLoop();
   return 0;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 const char kUsageText[] =
-    "usage: quillora-still [--seed N] [--seconds T] [--size WxH] [--frames K] --output FILE.png\n"
+    "usage: quillora-still [--seed N] [--seconds T] [--size WxH] [--frames K] [--trail N] --output FILE.png\n"
     "\n"
     "Writes the picture that the Quillora screensaver, seeded with N, shows T seconds\n"
     "after start-up, rendered offscreen at a steady virtual 60 frames per second.\n"
@@ -17,6 +17,7 @@ const char kUsageText[] =
     "  --size WxH    picture size in pixels, each side 16..8192 (default 1280x720)\n"
     "  --frames K    write K consecutive frames, 1..99999, starting with the one at T,\n"
     "                as FILE-00001.png, FILE-00002.png, ... (default: one frame, FILE.png)\n"
+    "  --trail N     draw only the last N frames before T, 1..99999 (see below)\n"
     "  --output F    the PNG to write; must end in .png (required)\n"
     "  --help        show this text\n"
     "\n"
@@ -24,7 +25,20 @@ const char kUsageText[] =
     "at the first later millisecond at which the screensaver's clock holds a whole\n"
     "step. The picture at T is the last frame presented at or before T (the first\n"
     "frame, if none has been yet). Every frame from the start is drawn, since each\n"
-    "fades into the next, so a still at T costs about 60 * T frames of rendering.\n"
+    "fades into the next, so a still at T costs about 60 * T frames of rendering;\n"
+    "when that will take more than a minute, the time it will take is printed once\n"
+    "the first frames have shown what a frame costs.\n"
+    "\n"
+    "With --trail N the frames before the last N are stepped (camera, shapes,\n"
+    "clock: every number as in the full render) but not drawn, and the last N\n"
+    "start from the faint level, 1 of 255, at which the fade holds old light for\n"
+    "ever. The picture is the full render's, byte for byte, when every pixel had\n"
+    "been lit at least once before those N frames (the camera's flight sees to\n"
+    "that within seconds to minutes) and N is large enough for the rest of the old\n"
+    "light to have faded (30 was in every case measured, 20 was not). Pixels never\n"
+    "lit before then show 1 of 255 instead of black, and pixels first lit during\n"
+    "the N frames may come out one level brighter. With --trail 40 a still at any\n"
+    "time up to a day takes seconds.\n"
     "The same arguments always give the same bytes.\n"
     "\n"
     "Exit status: 0 done, 1 rendering or writing failed, 2 bad arguments.\n";
@@ -89,7 +103,7 @@ static bool endsWithPng(const char* path) {
 }
 
 ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* message, int size) {
-  bool secondsGiven = false, sizeGiven = false;
+  bool secondsGiven = false, sizeGiven = false, trailGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* opt = argv[i];
     if (std::strcmp(opt, "--help") == 0 || std::strcmp(opt, "-h") == 0) return ParseResult::kHelp;
@@ -98,6 +112,7 @@ ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* mes
     else if (std::strcmp(opt, "--seconds") == 0) given = &secondsGiven;
     else if (std::strcmp(opt, "--size") == 0) given = &sizeGiven;
     else if (std::strcmp(opt, "--frames") == 0) given = &options.sequence;
+    else if (std::strcmp(opt, "--trail") == 0) given = &trailGiven;
     else if (std::strcmp(opt, "--output") == 0) given = nullptr;
     else {
       say(message, size, opt[0] == '-' ? "unknown option '%s'" : "unexpected argument '%s'", opt);
@@ -135,6 +150,11 @@ ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* mes
       if (!parseSize(value, options.width, options.height, outOfRange)) {
         say(message, size,
             outOfRange ? "--size '%s' has a side outside 16..8192" : "--size '%s' is not WIDTHxHEIGHT", value);
+        return ParseResult::kError;
+      }
+    } else if (std::strcmp(opt, "--trail") == 0) {
+      if (!parseWhole(value, options.trailFrames) || options.trailFrames < 1 || options.trailFrames > kMaxFrames) {
+        say(message, size, "--trail '%s' is not a whole number from 1 to 99999", value);
         return ParseResult::kError;
       }
     } else if (std::strcmp(opt, "--frames") == 0) {

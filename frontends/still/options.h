@@ -16,6 +16,7 @@ struct StillOptions {
   int height = 720;
   bool sequence = false;  // --frames given: numbered file names
   int frames = 1;
+  int trailFrames = 0;    // --trail: frames drawn before T (0: every frame from the start)
   const char* output = nullptr;
 };
 

@@ -119,3 +119,19 @@ TEST_F(SamplingTest, GaussianIsStandardNormalAndDrawsInPairs) {
   EXPECT_NEAR(mean, 0.0, 0.01);
   EXPECT_NEAR(variance, 1.0, 0.02);
 }
+
+// Jumping the generator ahead: n draws' worth of state in one call, checked
+// against drawing them one by one, and the full period of 2^32 of a
+// multiplier ≡ 1 (mod 4) with an odd increment, after which the state is back.
+TEST(RandomJump, AdvancingTheStateEqualsDrawingThatManyTimes) {
+  for (uint32_t start : {0u, 1u, 1766361600u, 4294967295u}) {
+    uint32_t stepped = start;
+    uint64_t drawn = 0;
+    for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 1000ull, 800000ull}) {
+      for (; drawn < n; ++drawn) nextRandom(stepped);
+      EXPECT_EQ(advanceRandomState(start, n), stepped) << "start " << start << ", " << n << " draws";
+    }
+    EXPECT_EQ(advanceRandomState(start, 1ull << 32), start);
+    EXPECT_EQ(advanceRandomState(start, (1ull << 32) + 5), advanceRandomState(start, 5));
+  }
+}

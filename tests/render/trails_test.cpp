@@ -193,6 +193,28 @@ TEST_P(NoiseTest, FramesStartFromThePreviousPictureWhateverTheBackBufferHolds) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The first frame after a reset is kept only once it has been presented (a
+// swap, then a copy from the front buffer): the frames that follow must be
+// the very frames of the plain path, though the back buffer holds noise after
+// every swap.
+TEST_P(NoiseTest, FramesKeptAfterTheSwapAreTheFramesKeptBeforeIt) {
+  lightScene();
+  std::vector<Picture> reference = run(true, false);
+  resizeWindow(kWidth, kHeight, GetParam());
+  std::mt19937 rng(99);
+  drawNoise(kWidth, kHeight, rng);
+  for (int k = 0; k < kFrames; ++k) {
+    poseFrame(k);
+    renderFrameToPresent();
+    EXPECT_EQ(historyBlack, k == 0) << "frame " << k;
+    EXPECT_EQ(differingBytes(readBackBuffer(kWidth, kHeight), reference[k]), 0u) << "frame " << k;
+    presentTestWindow();
+    keepPresentedPicture();
+    drawNoise(kWidth, kHeight, rng);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, NoiseTest, ::testing::Values(TexturePath::kDriver, TexturePath::kPowerOfTwo),
                          [](const auto& info) { return info.param == TexturePath::kDriver ? "Driver" : "PowerOfTwo"; });
 

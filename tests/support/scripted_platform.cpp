@@ -29,6 +29,9 @@ void resetScriptedPlatform() {
 
 void seedRandom(uint32_t seed) { state = seed; }
 
+// The real sequence's state; queued draws are not part of it.
+uint32_t randomState() { return state; }
+
 int drawRandom() {
   ++scriptedDrawCount;
   if (queueHead < queueTail) {

@@ -161,3 +161,46 @@ TEST_F(KeyRingTest, TheSameSeedGivesTheSameWorldStepForStep) {
   EXPECT_EQ(run(1700000000u), first);
   EXPECT_NE(run(1700000001u), first);
 }
+
+// The start-up build runs on several threads; it must leave every store and
+// the generator exactly as the one-pass build (table, cloud, then two primed
+// keys, all on this thread) does.
+TEST_F(KeyRingTest, TheBuildOnThreadsLeavesTheStoresAndTheGeneratorOfTheOnePassBuild) {
+  for (uint32_t seed : {1u, 20240611u, 4294967295u}) {
+    SCOPED_TRACE(seed);
+    resetWorldStores();
+    seedRandom(seed);
+    buildRingTable();
+    buildPointCloud();
+    primeKeyRing();
+    uint64_t onePass = worldHash();
+    int nextDraw = drawRandom();
+    resetWorldStores();
+    seedRandom(seed);
+    buildWorld();
+    EXPECT_EQ(worldHash(), onePass);
+    EXPECT_EQ(drawRandom(), nextDraw);
+  }
+}
+
+// Steps before firstStepShownFrom(s) may skip their radii: from step s on,
+// every store is the same as when every step computes them. One segment
+// later is too late: the slot being built still holds radii of that segment.
+TEST_F(KeyRingTest, StepsBeforeTheFirstShownStepMaySkipTheirRadii) {
+  constexpr uint32_t kDrawnFrom = 7300;  // segment 6: keys of segments 1..5 are shown
+  ASSERT_EQ(firstStepShownFrom(kDrawnFrom), 1200u);
+  EXPECT_EQ(firstStepShownFrom(5 * 1200 + 1199), 0u);  // segment 5 still shows the primed slots' neighbours
+  auto run = [](uint32_t unshownBelow) {
+    resetWorldStores();
+    seedRandom(99);
+    buildWorld();
+    for (; stepCount < kDrawnFrom + 10; ++stepCount) {
+      if (stepCount < unshownBelow) advanceKeyRingUnshown();
+      else advanceKeyRing();
+    }
+    return worldHash();
+  };
+  uint64_t everyStep = run(0);
+  EXPECT_EQ(run(firstStepShownFrom(kDrawnFrom)), everyStep);
+  EXPECT_NE(run(firstStepShownFrom(kDrawnFrom) + 1200), everyStep);
+}

@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <csignal>
 #include <ctime>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -155,6 +158,20 @@ ToolRun runStill(const std::vector<std::string>& args, const std::vector<std::st
   return finish(start(QUILLORA_STILL, args, errFile(), env));
 }
 
+// stderr without the estimate that a render of over a minute prints: how long
+// a render takes depends on the machine and its load.
+std::string withoutEstimate(const std::string& err) {
+  std::string kept;
+  for (size_t at = 0; at < err.size();) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string line = err.substr(at, end - at);
+    if (!(line.starts_with("quillora-still: ") && line.find(" frames to draw at ") != std::string::npos)) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 std::vector<std::string> stillArgs(const std::string& seed, const std::string& seconds, const std::string& output) {
   return {"--seed", seed, "--seconds", seconds, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
           "--output", output};
@@ -180,7 +197,7 @@ TEST(StillPicture, HalfASecondShowsOnlyASmallBrightBurstAtTheCentre) {
   ScratchDir dir;
   ToolRun r = runStill(stillArgs("11", "0.5", dir / "burst.png"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutEstimate(r.err), "");
   Image img = readPng(dir / "burst.png");
   ASSERT_EQ(img.width, kWidth);
   ASSERT_EQ(img.height, kHeight);
@@ -248,7 +265,7 @@ TEST(StillDeterminism, SameArgumentsGiveTheSameBytesAndEitherSurfaceTheSamePictu
   ASSERT_EQ(ra.status, 0) << ra.err;
   ASSERT_EQ(rb.status, 0) << rb.err;
   ASSERT_EQ(rc.status, 0) << rc.err;
-  EXPECT_EQ(ra.err, "") << "no progress or seed lines when the seed is given and stderr is a file";
+  EXPECT_EQ(withoutEstimate(ra.err), "") << "no progress or seed lines when the seed is given and stderr is a file";
   std::string bytes = readBytes(dir / "a.png");
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_TRUE(bytes == readBytes(dir / "b.png")) << "two runs with the same arguments";
@@ -326,7 +343,7 @@ TEST(StillFrames, WithoutSeedTheClockSeedIsPrintedAndReproducible) {
   ASSERT_EQ(r.status, 0) << r.err;
   unsigned long seed = 0;
   ASSERT_EQ(std::sscanf(r.err.c_str(), "quillora-still: seed %lu\n", &seed), 1) << r.err;
-  EXPECT_EQ(r.err, "quillora-still: seed " + std::to_string(seed) + "\n");
+  EXPECT_EQ(withoutEstimate(r.err), "quillora-still: seed " + std::to_string(seed) + "\n");
   EXPECT_GE(seed, before);
   EXPECT_LE(seed, after);
   ToolRun again = runStill(stillArgs(std::to_string(seed), "1", dir / "again.png"));
@@ -364,6 +381,91 @@ TEST(StillFrames, TerminalShowsFramesDoneOfTotal) {
   EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
 }
 
+// --trail N steps everything but draws only the last N frames, from level 1
+// in every channel: where the fade holds old light for ever (level 1 rounds
+// back to 1 once the fade's alpha has passed 1/4). Seed 4294967295 at
+// 320x180: by 10 s the camera has lit every pixel at least once, and the
+// trail gives the full render's picture exactly; at 8 s a part of the frame
+// has never been lit, and there, only there and in pixels first lit during
+// the trail, the trail is one level brighter, never darker, never more.
+TEST(StillTrail, LastFramesFromTheHeldLevelGiveTheFullPictureOnceEveryPixelWasLit) {
+  ScratchDir dir;
+  std::vector<std::string> trail = {"--trail", "30"};
+  auto withTrail = [&](std::vector<std::string> args) {
+    args.insert(args.end(), trail.begin(), trail.end());
+    return args;
+  };
+  Started full10 = start(QUILLORA_STILL, stillArgs("4294967295", "10", dir / "full10.png"), errFile());
+  Started full8 = start(QUILLORA_STILL, stillArgs("4294967295", "8", dir / "full8.png"), errFile());
+  Started trail10 = start(QUILLORA_STILL, withTrail(stillArgs("4294967295", "10", dir / "trail10.png")), errFile());
+  Started trail8 = start(QUILLORA_STILL, withTrail(stillArgs("4294967295", "8", dir / "trail8.png")), errFile());
+  for (const Started* s : {&full10, &full8, &trail10, &trail8}) {
+    ToolRun r = finish(*s);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  Image f10 = readPng(dir / "full10.png"), t10 = readPng(dir / "trail10.png");
+  Image f8 = readPng(dir / "full8.png"), t8 = readPng(dir / "trail8.png");
+  ASSERT_EQ(f10.rgb.size(), t10.rgb.size());
+  ASSERT_EQ(f8.rgb.size(), t8.rgb.size());
+  EXPECT_EQ(std::count(f10.rgb.begin(), f10.rgb.end(), 0), 0) << "at 10 s every pixel has been lit";
+  EXPECT_TRUE(f10.rgb == t10.rgb) << countDiffering(f10, t10) << " pixels differ";
+
+  int neverLit = 0, wrong = 0;
+  for (size_t i = 0; i < f8.rgb.size(); ++i) {
+    int full = f8.rgb[i], trailed = t8.rgb[i];
+    if (full == 0) {
+      ++neverLit;
+      wrong += trailed != 1;
+    } else {
+      wrong += trailed != full && trailed != full + 1;
+    }
+  }
+  EXPECT_GT(neverLit, 1000) << "at 8 s part of the frame has never been lit";
+  EXPECT_EQ(wrong, 0) << "channels off by more than the held level";
+}
+
+// A render that will take more than a minute says so once its first frames
+// have been timed: a still a day in, drawn in full, is millions of frames. With
+// --trail the same still takes seconds and prints nothing.
+TEST(StillTrail, ALongRenderPrintsItsEstimateAndATrailMakesItShort) {
+  ScratchDir dir;
+  std::string errPath = errFile();
+  Started whole = start(QUILLORA_STILL, stillArgs("3", "86400", dir / "day.png"), errPath);
+  ASSERT_GT(whole.pid, 0);
+  std::string said;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+       said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    said = readBytes(errPath);
+  }
+  kill(whole.pid, SIGTERM);
+  finish(whole);
+  unsigned long long frames = 0;
+  double each = 0.0;
+  long amount = 0;
+  char unit[16] = {};
+  ASSERT_EQ(std::sscanf(said.c_str(), "quillora-still: %llu frames to draw at %lf s each, about %ld %15s", &frames, &each,
+                        &amount, unit),
+            4)
+      << said;
+  EXPECT_GT(frames, 5183000u);  // 60 a second for 86,400 s, less the few already drawn
+  EXPECT_LE(frames, 5184000u);
+  EXPECT_TRUE(std::string(unit) == "hours" || std::string(unit) == "days") << said;
+  EXPECT_GE(amount, 2) << said;  // over 48 hours are told in days
+  EXPECT_TRUE(ScratchDir::entries(dir.path).empty()) << "SIGTERM leaves no file behind";
+
+  std::vector<std::string> args = stillArgs("3", "86400", dir / "trail.png");
+  args.insert(args.end(), {"--trail", "40"});
+  ToolRun quick = runStill(args);
+  ASSERT_EQ(quick.status, 0) << quick.err;
+  EXPECT_EQ(withoutEstimate(quick.err), "");
+  Image img = readPng(dir / "trail.png");
+  int lit = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) lit += img.peak(x, y) >= kLit;
+  EXPECT_GT(lit, kWidth * kHeight / 20) << "shells a day in";
+}
+
 // Every bad input: one line on stderr naming the problem, the exit status
 // (2 for arguments, 1 for what fails at run time) and nothing left in the
 // output's directory, not even a temporary file.
@@ -392,6 +494,8 @@ TEST(StillErrors, BadInputGivesOneLineAnExitStatusAndNoFile) {
       {"height above 8192", {"--size", "100x8193", "--output", "@"}, 2, "--size '100x8193' has a side outside"},
       {"size without height", {"--size", "640", "--output", "@"}, 2, "--size '640' is not WIDTHxHEIGHT"},
       {"zero frames", {"--frames", "0", "--output", "@"}, 2, "--frames '0' is not a whole number from 1 to 99999"},
+      {"zero trail", {"--trail", "0", "--output", "@"}, 2, "--trail '0' is not a whole number from 1 to 99999"},
+      {"trail not a number", {"--trail", "all", "--output", "@"}, 2, "--trail 'all' is not a whole number"},
       {"no output", {"--seed", "1"}, 2, "no --output FILE.png given"},
       {"output not a png", {"--output", "#picture.jpg"}, 2, "does not name a .png file"},
       {"output in a missing directory", {"--seconds", "0", "--output", "#missing/x.png"}, 1,
