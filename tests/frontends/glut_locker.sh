@@ -85,17 +85,25 @@ no_window() { ! xdotool search --name "^${title}\$" >/dev/null 2>&1; }
 # SIGTERM goes to the locker's shell and so reaches quillora only when the
 # shell has exec'd it (-locker 'exec quillora').
 xautolock_run() {
-  local locker daemon pid
+  local locker daemon pid found
   for locker in "$bin" "exec $bin"; do
     for _ in $(seq 1 250); do no_window && break; sleep 0.02; done
     xautolock -time 10 -locker "$locker" -noclose 2>"$tmp/xautolock.err" &
     daemon=$!
-    # -locknow fails until the running xautolock has announced itself.
-    for _ in $(seq 1 500); do
-      xautolock -locknow 2>/dev/null && break
-      sleep 0.02
+    # -locknow fails until the running xautolock has announced itself, and
+    # one sent while it is still starting can go unheard: it is repeated
+    # every second until the window shows (a running locker is not started
+    # twice).
+    found=no
+    for _ in $(seq 1 30); do
+      xautolock -locknow 2>/dev/null
+      for _ in $(seq 1 50); do
+        wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
+        [ -n "$wid" ] && { found=yes; break 2; }
+        sleep 0.02
+      done
     done
-    if wait_for_window; then
+    if [ "$found" = yes ]; then
       echo "ok: -locker '$locker': xautolock -locknow started quillora"
       pid=$(quillora_under "$daemon")
       if [ -z "$pid" ]; then
@@ -111,7 +119,7 @@ xautolock_run() {
       fi
       [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     else
-      fail "-locker '$locker': no window titled '$title' within 20 s after -locknow; xautolock said: $(cat "$tmp/xautolock.err")"
+      fail "-locker '$locker': no window titled '$title' within 30 s of -locknow; xautolock said: $(cat "$tmp/xautolock.err")"
     fi
     kill -TERM "$daemon" 2>/dev/null
     wait "$daemon" 2>/dev/null
