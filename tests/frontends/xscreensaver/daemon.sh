@@ -68,7 +68,9 @@ cleanup() {
   if [ "${made_user:-no}" = yes ]; then
     for pid in $(pgrep -u "$user"); do kill -KILL "$pid" 2>/dev/null; done
     poll 5 bash -c "! pgrep -u $user >/dev/null"
-    userdel "$user" 2>/dev/null
+    # userdel refuses while the user still owns a process, or while another
+    # program holds the password files' lock: try again for a while.
+    poll 10 userdel "$user" 2>/dev/null || { userdel -f "$user" 2>/dev/null || echo "could not remove the user $user"; }
   fi
   rm -rf "$home"
 }
