@@ -12,16 +12,19 @@ title='Quillora screensaver v0.1 - Pellworth'
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# now_ms: the wall clock in milliseconds.
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+
 # gone_within SECONDS PID: true once PID has ended (exited, or a zombie not
-# yet reaped), polling every 20 ms.
+# yet reaped) before SECONDS have passed, looking every 20 ms.
 gone_within() {
-  local limit=$1 pid=$2 state
-  for _ in $(seq 1 $((limit * 50))); do
+  local end=$(($(now_ms) + $1 * 1000)) pid=$2 state
+  for (( ; ; )); do
     state=$(ps -o stat= -p "$pid" 2>/dev/null)
     case $state in "" | Z*) return 0 ;; esac
+    [ "$(now_ms)" -ge "$end" ] && return 1
     sleep 0.02
   done
-  return 1
 }
 
 # wait_for_window: sets $wid to quillora's window, waiting up to 20 s.
