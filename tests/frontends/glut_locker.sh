@@ -116,9 +116,12 @@ xautolock_run() {
         gone_within 1 "$pid" && echo "ok: SIGTERM ends xautolock's quillora within 1 s" \
           || fail "xautolock's quillora still running 1 s after SIGTERM"
       else
+        # xautolock acts on its messages in its own loop, so its SIGTERM
+        # can come a while after -unlocknow (seen over 1 s under load); the
+        # 1 s from the SIGTERM itself is checked above and in "sigterm".
         xautolock -unlocknow
-        gone_within 1 "$pid" && echo "ok: xautolock -unlocknow ends it within 1 s" \
-          || fail "still running 1 s after xautolock -unlocknow"
+        gone_within 3 "$pid" && echo "ok: xautolock -unlocknow ends it within 3 s" \
+          || fail "still running 3 s after xautolock -unlocknow"
       fi
       [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     else
