@@ -1,7 +1,8 @@
 #pragma once
-// The calls the show needs from the operating system, and nothing else. One
-// implementation file per OS (linux.cpp); virtual.cpp is a stand-in with a
-// clock that only its caller moves, for the offscreen tool and the tests.
+// The calls the show and its programs need from the operating system, and
+// nothing else. One implementation file per OS (linux.cpp); virtual.cpp is a
+// stand-in with a clock that only its caller moves, for the offscreen tool
+// and the tests.
 
 #include <cstdint>
 

@@ -12,16 +12,19 @@ title='Quillora screensaver v0.1 - Pellworth'
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# now_ms: the wall clock in milliseconds.
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+
 # gone_within SECONDS PID: true once PID has ended (exited, or a zombie not
-# yet reaped), polling every 20 ms.
+# yet reaped) before SECONDS have passed, looking every 20 ms.
 gone_within() {
-  local limit=$1 pid=$2 state
-  for _ in $(seq 1 $((limit * 50))); do
+  local end=$(($(now_ms) + $1 * 1000)) pid=$2 state
+  for (( ; ; )); do
     state=$(ps -o stat= -p "$pid" 2>/dev/null)
     case $state in "" | Z*) return 0 ;; esac
+    [ "$(now_ms)" -ge "$end" ] && return 1
     sleep 0.02
   done
-  return 1
 }
 
 # wait_for_window: sets $wid to quillora's window, waiting up to 20 s.
@@ -85,17 +88,25 @@ no_window() { ! xdotool search --name "^${title}\$" >/dev/null 2>&1; }
 # SIGTERM goes to the locker's shell and so reaches quillora only when the
 # shell has exec'd it (-locker 'exec quillora').
 xautolock_run() {
-  local locker daemon pid
+  local locker daemon pid found
   for locker in "$bin" "exec $bin"; do
     for _ in $(seq 1 250); do no_window && break; sleep 0.02; done
     xautolock -time 10 -locker "$locker" -noclose 2>"$tmp/xautolock.err" &
     daemon=$!
-    # -locknow fails until the running xautolock has announced itself.
-    for _ in $(seq 1 500); do
-      xautolock -locknow 2>/dev/null && break
-      sleep 0.02
+    # -locknow fails until the running xautolock has announced itself, and
+    # one sent while it is still starting can go unheard: it is repeated
+    # every second until the window shows (a running locker is not started
+    # twice).
+    found=no
+    for _ in $(seq 1 30); do
+      xautolock -locknow 2>/dev/null
+      for _ in $(seq 1 50); do
+        wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
+        [ -n "$wid" ] && { found=yes; break 2; }
+        sleep 0.02
+      done
     done
-    if wait_for_window; then
+    if [ "$found" = yes ]; then
       echo "ok: -locker '$locker': xautolock -locknow started quillora"
       pid=$(quillora_under "$daemon")
       if [ -z "$pid" ]; then
@@ -105,13 +116,16 @@ xautolock_run() {
         gone_within 1 "$pid" && echo "ok: SIGTERM ends xautolock's quillora within 1 s" \
           || fail "xautolock's quillora still running 1 s after SIGTERM"
       else
+        # xautolock acts on its messages in its own loop, so its SIGTERM
+        # can come a while after -unlocknow (seen over 1 s under load); the
+        # 1 s from the SIGTERM itself is checked above and in "sigterm".
         xautolock -unlocknow
-        gone_within 1 "$pid" && echo "ok: xautolock -unlocknow ends it within 1 s" \
-          || fail "still running 1 s after xautolock -unlocknow"
+        gone_within 3 "$pid" && echo "ok: xautolock -unlocknow ends it within 3 s" \
+          || fail "still running 3 s after xautolock -unlocknow"
       fi
       [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     else
-      fail "-locker '$locker': no window titled '$title' within 20 s after -locknow; xautolock said: $(cat "$tmp/xautolock.err")"
+      fail "-locker '$locker': no window titled '$title' within 30 s of -locknow; xautolock said: $(cat "$tmp/xautolock.err")"
     fi
     kill -TERM "$daemon" 2>/dev/null
     wait "$daemon" 2>/dev/null

@@ -14,14 +14,18 @@ skip() { echo "SKIP: $*"; exit 77; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, every 50 ms.
+# now_ms: the wall clock in milliseconds.
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+
+# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, trying every
+# 50 ms until SECONDS have passed.
 poll() {
-  local limit=$1; shift
-  for _ in $(seq 1 $((limit * 20))); do
+  local end=$(($(now_ms) + $1 * 1000)); shift
+  for (( ; ; )); do
     "$@" && return 0
+    [ "$(now_ms)" -ge "$end" ] && return 1
     sleep 0.05
   done
-  return 1
 }
 
 # The share of lit pixels on the whole screen, in per mille.
@@ -68,7 +72,9 @@ cleanup() {
   if [ "${made_user:-no}" = yes ]; then
     for pid in $(pgrep -u "$user"); do kill -KILL "$pid" 2>/dev/null; done
     poll 5 bash -c "! pgrep -u $user >/dev/null"
-    userdel "$user" 2>/dev/null
+    # userdel refuses while the user still owns a process, or while another
+    # program holds the password files' lock: try again for a while.
+    poll 10 userdel "$user" 2>/dev/null || { userdel -f "$user" 2>/dev/null || echo "could not remove the user $user"; }
   fi
   rm -rf "$home"
 }
@@ -84,6 +90,7 @@ inner() {
     user=$(id -un)
   fi
   trap cleanup EXIT
+  trap 'exit 1' TERM INT HUP
   chmod 755 "$home"
   # The copy is the user's to run whatever the build folder's permissions.
   cp "$hack" "$home/quillora"
@@ -113,7 +120,7 @@ EOF
   else
     fail "-activate: no quillora process within 30 s; log: $(tail -n 5 "$home/xscreensaver.log" | tr '\n' ' ')"
   fi
-  if poll 30 screen_lit; then
+  if poll 20 screen_lit; then
     echo "ok: the screen shows the shells ($(lit_per_mille) per mille lit)"
   else
     fail "-activate: the screen stayed dark ($(lit_per_mille) per mille lit)"
@@ -132,7 +139,7 @@ EOF
   settings=$!
   if poll 30 preview_running; then
     echo "ok: xscreensaver-settings runs the preview: $(pgrep -u "$user" -a -f "^$home/quillora .*--window-id" | head -n1)"
-    poll 30 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
+    poll 20 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
   else
     fail "xscreensaver-settings: no preview within 30 s: $(grep -m3 quillora "$home/settings.log" | tr '\n' ' ')"
   fi
