@@ -183,11 +183,12 @@ int main(int argc, char** argv) {
   WindowChoice choice = WindowChoice::kOwn;
   unsigned long id = 0;
   readOptions(argc, argv, choice, id);
+  beginShow(platformWallSeconds());  // the world is built while the display and context are set up
   openDisplay();
   chooseWindow(choice, id);
   XWindowAttributes attributes = readWindow();
   makeContext(attributes);
-  startShow(platformWallSeconds());
+  finishShow();
   followSize(attributes.width, attributes.height);
   runShow();
 }
