@@ -8,3 +8,6 @@
 uint32_t platformMilliseconds();  // monotonic clock in ms; wraps at 2^32, so take differences unsigned
 void platformSleep(uint32_t ms);  // block the thread for at least ms milliseconds
 uint32_t platformWallSeconds();   // wall-clock time in whole seconds, for the seed
+// Descriptors 0, 1 and 2 open, onto the null device where they were closed,
+// so that no file the program opens later takes their place. First thing in main.
+void platformOpenStandardStreams();

@@ -364,6 +364,56 @@ TEST(StillFrames, TerminalShowsFramesDoneOfTotal) {
   EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
 }
 
+// From cron or a daemon the tool may start with standard descriptors
+// closed. The first file it opens would then take one of their numbers, and
+// what it prints on stderr (the seed it took, driver warnings) would land in
+// that file. Whichever are closed, the picture must come out whole: a PNG of
+// the size asked, the same as a run with every descriptor open. Without
+// --seed the seed line is always printed; the clock's second is the seed, so
+// the run is repeated until it falls within one second.
+TEST(StillErrors, ClosedStandardDescriptorsLeaveThePictureWhole) {
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+  } cases[] = {{"stdin", {0}}, {"stdout", {1}}, {"stderr", {2}}, {"all three", {0, 1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string out = dir / "closed.png";
+    bool sameSecond = false;
+    std::time_t seed = 0;
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
+      const char* argv[] = {QUILLORA_STILL, "--seconds", "0.2", "--size", "64x64", "--output", out.c_str(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      for (int fd : c.closed) posix_spawn_file_actions_addclose(&actions, fd);
+      pid_t pid = -1;
+      seed = std::time(nullptr);
+      ASSERT_EQ(posix_spawn(&pid, QUILLORA_STILL, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      int wstatus = 0;
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+      sameSecond = std::time(nullptr) == seed;
+    }
+    ASSERT_EQ(status, 0);
+    std::string bytes = readBytes(out);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << "the file starts with: " << bytes.substr(0, 40);
+    Image img = readPng(out);
+    EXPECT_EQ(img.width, 64);
+    EXPECT_EQ(img.height, 64);
+    if (sameSecond) {
+      ToolRun again = runStill({"--seed", std::to_string(seed), "--seconds", "0.2", "--size", "64x64", "--output",
+                                dir / "open.png"});
+      ASSERT_EQ(again.status, 0) << again.err;
+      EXPECT_TRUE(bytes == readBytes(dir / "open.png")) << "not the picture of seed " << seed;
+    }
+    EXPECT_EQ(ScratchDir::entries(dir.path), (std::set<std::string>{"closed.png", sameSecond ? "open.png" : "closed.png"}));
+  }
+}
+
 // Every bad input: one line on stderr naming the problem, the exit status
 // (2 for arguments, 1 for what fails at run time) and nothing left in the
 // output's directory, not even a temporary file.
