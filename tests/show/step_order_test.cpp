@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kSeed = 1718000000u;
+constexpr uint32_t kSeed = 1718000001u;
 
 struct Snapshot {
   Float3 eye, lookTarget, velocity, kick;
@@ -49,17 +49,18 @@ bool sameBits(Float3 a, Float3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(StepOrder, IdleCallsRunCameraThenKeyRingThenCount) {
   openTestWindow(64);
-  // Through the show: start-up, then three stalls of 7 s (421 steps each),
-  // past the ring's turn at step 1200 and hundreds of camera events.
+  // Through the show: start-up, then nine stalls of 7 s (421 steps each),
+  // past the ring's turns at steps 1200, 2400 and 3600 and a thousand camera
+  // events.
   resetWorldStores();
   virtualNowMs = 1000;
   startShow(kSeed);
-  for (uint32_t call = 1; call <= 3; ++call) {
+  for (uint32_t call = 1; call <= 9; ++call) {
     virtualNowMs = 1000 + call * 7000;
     idleShow(presentTestWindow);
   }
   take(byIdleCalls);
-  ASSERT_GT(byIdleCalls.stepCount, 1200u) << "the run must pass a turn of the ring";
+  ASSERT_GT(byIdleCalls.stepCount, 3600u) << "the run must pass three turns of the ring";
 
   // By hand: the same start-up order, then each step as camera, key ring, count.
   resetWorldStores();
@@ -67,12 +68,18 @@ TEST(StepOrder, IdleCallsRunCameraThenKeyRingThenCount) {
   seedRandom(kSeed);
   buildWorld();
   stepCount = 0;
+  int turnsWithACameraEvent = 0;
   while (stepCount != byIdleCalls.stepCount) {
+    uint64_t before = scriptedDrawCount;
     updateCamera();
+    if (stepCount % kStepsPerKey == 0 && scriptedDrawCount != before) ++turnsWithACameraEvent;
     advanceKeyRing();
     ++stepCount;
   }
   take(byHand);
+  // The camera and the ring draw from the one generator; only on a step where
+  // both draw does their order show in the stores.
+  ASSERT_GT(turnsWithACameraEvent, 0) << "the run needs a turn of the ring on a step with a camera event";
 
   EXPECT_EQ(byIdleCalls.keySlot, byHand.keySlot);
   EXPECT_EQ(byIdleCalls.phase, byHand.phase);
