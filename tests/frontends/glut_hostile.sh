@@ -6,7 +6,8 @@
 #   close    its window destroyed from outside (xdotool windowclose, a host
 #            destroying it), ten times over: it must end quietly, status 0;
 #   depth16  a 16-bit (5-6-5) display, where one point adds less than a step
-#            of a channel: the picture must still appear;
+#            of a channel: the picture must still appear; and where the GL
+#            has no framebuffer objects either, one line and status 1;
 #   starved  pinned to one CPU shared with two busy loops, so that every idle
 #            call owes a step and draws: it must still fill the screen, show
 #            and end on input.
@@ -85,6 +86,15 @@ depth16_run() {
   shown "16-bit display" || { echo "stderr: $(head -c 300 "$tmp/err")"; return; }
   echo "16-bit display: brightest grey $(brightest)"
   ends_on_key "16-bit display"
+  # A GL without framebuffer objects (an older GL, the extension hidden):
+  # nowhere to build the picture, so one clear line and status 1.
+  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object \
+    timeout 120 "$bin" 2>"$tmp/err"; status=$?
+  if [ "$status" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q 'fewer than 8 bits' "$tmp/err"; then
+    echo "ok: 16-bit display, no framebuffer objects: $(cat "$tmp/err")"
+  else
+    fail "16-bit display, no framebuffer objects: status $status, stderr '$(head -c 300 "$tmp/err")'"
+  fi
 }
 
 starved_run() {
