@@ -96,16 +96,16 @@ struct Weights {
   int phase;
   double w[4];  // the stated, exact weights for t = phase / 1200
 };
+const Weights kStatedWeights[] = {
+    {0, {0.0, 1.0, 0.0, 0.0}},
+    {300, {-0.0703125, 0.8671875, 0.2265625, -0.0234375}},
+    {600, {-0.0625, 0.5625, 0.5625, -0.0625}},
+    {900, {-0.0234375, 0.2265625, 0.8671875, -0.0703125}},
+};
 
 TEST_F(GeometryTest, EveryPointSitsWhereTheStatedSplineWeightsPutIt) {
-  const Weights cases[] = {
-      {0, {0.0, 1.0, 0.0, 0.0}},
-      {300, {-0.0703125, 0.8671875, 0.2265625, -0.0234375}},
-      {600, {-0.0625, 0.5625, 0.5625, -0.0625}},
-      {900, {-0.0234375, 0.2265625, 0.8671875, -0.0703125}},
-  };
   for (int slot : {0, 3}) {
-    for (const Weights& c : cases) {
+    for (const Weights& c : kStatedWeights) {
       SCOPED_TRACE(::testing::Message() << "keySlot " << slot << ", phase " << c.phase);
       keySlot = slot;
       phase = c.phase;
@@ -120,13 +120,7 @@ TEST_F(GeometryTest, EveryPointSitsWhereTheStatedSplineWeightsPutIt) {
 }
 
 TEST_F(GeometryTest, SplineWeightsAreTheStatedOnesAndMoveWithEveryStep) {
-  const Weights cases[] = {
-      {0, {0.0, 1.0, 0.0, 0.0}},
-      {300, {-0.0703125, 0.8671875, 0.2265625, -0.0234375}},
-      {600, {-0.0625, 0.5625, 0.5625, -0.0625}},
-      {900, {-0.0234375, 0.2265625, 0.8671875, -0.0703125}},
-  };
-  for (const Weights& c : cases) {
+  for (const Weights& c : kStatedWeights) {
     SCOPED_TRACE(c.phase);
     phase = c.phase;
     float w[4];
@@ -137,7 +131,7 @@ TEST_F(GeometryTest, SplineWeightsAreTheStatedOnesAndMoveWithEveryStep) {
   phase = 301;
   float next[4];
   splineWeights(next);
-  for (int k = 0; k < 4; ++k) EXPECT_NE(next[k], static_cast<float>(cases[1].w[k])) << "weight " << k;
+  for (int k = 0; k < 4; ++k) EXPECT_NE(next[k], static_cast<float>(kStatedWeights[1].w[k])) << "weight " << k;
 }
 
 // gluPerspective(60°, aspect, near, far) puts −(far + near)/(far − near) and
