@@ -20,10 +20,10 @@ screen="1920 1080 0 0"
 start_saver() {
   "$bin" some --switches /s 2>"$tmp/stderr" &
   pid=$!
-  find_window "$pid" 60 || { fail "$what: no window titled '$title'"; return 1; }
-  wait_until 60 window_has_geometry "$wid" "$screen" \
+  find_window "$pid" "$window_deadline" || { fail "$what: no window titled '$title'"; return 1; }
+  wait_until "$window_deadline" window_has_geometry "$wid" "$screen" \
     || fail "$what: window is $(window_geometry "$wid") (W H X Y), not the whole screen ($screen)"
-  wait_until 120 screen_lit || { fail "$what: picture is still black after 120 s (max $(brightest))"; return 1; }
+  wait_until "$frame_deadline" screen_lit || { fail "$what: picture is still black after $frame_deadline s (max $(brightest))"; return 1; }
 }
 
 # A run on a private server: window, cursor, picture, staying alive, one input.

@@ -32,9 +32,9 @@ trap cleanup EXIT
 
 # shown WHAT: waits for the window, the full-screen switch and a lit screen.
 shown() {
-  find_window "$pid" 60 || { fail "$1: no window"; return 1; }
-  wait_until 60 window_has_geometry "$wid" "1280 720 0 0" || fail "$1: window is $(window_geometry "$wid"), not full screen"
-  wait_until 120 screen_lit || { fail "$1: picture still black after 120 s (brightest grey $(brightest))"; return 1; }
+  find_window "$pid" "$window_deadline" || { fail "$1: no window"; return 1; }
+  wait_until "$window_deadline" window_has_geometry "$wid" "1280 720 0 0" || fail "$1: window is $(window_geometry "$wid"), not full screen"
+  wait_until "$frame_deadline" screen_lit || { fail "$1: picture still black after $frame_deadline s (brightest grey $(brightest))"; return 1; }
 }
 
 # ends_on_key WHAT: a key press (repeated until armed) ends it with status 0.
@@ -68,13 +68,13 @@ close_run() {
     pid=$!
     shown "close $run" || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; continue; }
     xdotool windowclose "$wid"
-    if wait_until 60 gone "$pid"; then
+    if wait_until "$window_deadline" gone "$pid"; then
       wait "$pid"; status=$?; pid=
       [ "$status" = 0 ] || fail "close $run: status $status, not 0 (stderr: $(head -c 300 "$tmp/err"))"
       [ -s "$tmp/err" ] && fail "close $run: wrote on stderr: $(head -c 300 "$tmp/err")"
       [ "$status" = 0 ] && [ ! -s "$tmp/err" ] && ended=$((ended + 1))
     else
-      fail "close $run: still running 60 s after its window was destroyed"
+      fail "close $run: still running $window_deadline s after its window was destroyed"
     fi
   done
   echo "window destroyed from outside: $ended of 10 runs ended quietly with status 0"

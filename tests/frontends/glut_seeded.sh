@@ -40,8 +40,8 @@ QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$tmp/do
 pid=$!
 wait "$still_pid" || fail "quillora-still --seed $seed failed: $(cat "$tmp/still.err")"
 wait "$other_pid" || fail "quillora-still --seed $((seed + 1)) failed: $(cat "$tmp/other.err")"
-find_window "$pid" 60 || { echo "FAIL: no window"; exit 1; }
-wait_until 300 test -e "$tmp/done" || { echo "FAIL: frame $frames not drawn within 300 s"; exit 1; }
+find_window "$pid" "$window_deadline" || { echo "FAIL: no window"; exit 1; }
+wait_until 900 test -e "$tmp/done" || { echo "FAIL: frame $frames not drawn within 900 s"; exit 1; }
 
 differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{print int($1)}'; }
 shows_still() {

@@ -27,10 +27,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 xdotool mousemove 0 0
 MESA_DEBUG=1 "$bin" 2>"$tmp/stderr" &
 pid=$!
-find_window "$pid" 60 || { echo "FAIL: no window"; exit 1; }
+find_window "$pid" "$window_deadline" || { echo "FAIL: no window"; exit 1; }
 # The first frame comes after the full-screen switch, which the program asks
 # for before its first frame; once it is on the screen, the switch is done.
-wait_until 120 screen_lit || { echo "FAIL: no first frame within 120 s"; exit 1; }
+wait_until "$frame_deadline" screen_lit || { echo "FAIL: no first frame within $frame_deadline s"; exit 1; }
 window_has_geometry "$wid" "1280 720 0 0" || fail "window is $(window_geometry "$wid") before the resizes, not full screen"
 
 sizes=(1x1 17x913 640x480 2x2 1280x720 913x17 1x720 1280x1 3x5 1024x768
@@ -38,7 +38,7 @@ sizes=(1x1 17x913 640x480 2x2 1280x720 913x17 1x720 1280x1 3x5 1024x768
        4096x2160 100x1 5x3 1279x719 1281x721 31x31 999x1 1x999 640x360 1280x720)
 for size in "${sizes[@]}"; do
   xdotool windowsize "$wid" "${size%x*}" "${size#*x}"
-  wait_until 30 window_has_geometry "$wid" "${size%x*} ${size#*x} 0 0" \
+  wait_until "$window_deadline" window_has_geometry "$wid" "${size%x*} ${size#*x} 0 0" \
     || fail "window is $(window_geometry "$wid"), not the $size asked for"
   kill -0 "$pid" 2>/dev/null || { fail "not running after the resize to $size"; break; }
 done
@@ -47,7 +47,7 @@ echo "resized ${#sizes[@]} times"
 if kill -0 "$pid" 2>/dev/null; then
   window_has_geometry "$wid" "1280 720 0 0" || fail "window is $(window_geometry "$wid") after the last resize, not 1280x720"
   # The last resize restarts the picture from black; a frame lights it again.
-  wait_until 120 screen_lit || fail "picture is black after the resizes (brightest grey $(brightest))"
+  wait_until "$frame_deadline" screen_lit || fail "picture is black after the resizes (brightest grey $(brightest))"
   echo "picture after the resizes: brightest grey $(brightest)"
   end_with_input key "$pid"
   [ "$status" = 0 ] || fail "a key press ended it with status $status, not 0"

@@ -3,6 +3,12 @@
 
 title='Quillora screensaver v0.1 - Pellworth'
 
+# Deadlines, in seconds, generous: a loaded machine running the sanitizer
+# build may take several seconds a frame, and only a failure waits them out.
+window_deadline=120   # for a window to appear, change size or go away
+frame_deadline=300    # for the first frame on the screen
+arming_deadline=600   # for the show to arm (26 frames where every call draws)
+
 # Milliseconds of the monotonic clock, for deadlines.
 now_ms() { local t; read -r t _ </proc/uptime; echo $(( ${t%.*} * 1000 + 10#${t#*.} * 10 )); }
 
@@ -51,10 +57,10 @@ screen_lit() { awk -v m="$(brightest)" 'BEGIN { exit !(m > 0.2) }'; }
 # or 'running', and $tries to the inputs sent. Input ends the show only once
 # it has made 26 idle calls: at once on a quiet machine, only after its first
 # 26 frames on a starved one, where every call draws. So the input is
-# repeated every half second (the pointer to a new position each time) for
-# up to two minutes.
+# repeated every half second (the pointer to a new position each time) until
+# the arming deadline.
 end_with_input() {
-  local kind=$1 pid=$2 deadline=$(( $(now_ms) + 120000 ))
+  local kind=$1 pid=$2 deadline=$(( $(now_ms) + arming_deadline * 1000 ))
   status=running
   tries=0
   while [ "$(now_ms)" -lt "$deadline" ]; do
