@@ -41,6 +41,7 @@ void resetCamera() {
 }
 
 Float3 cameraVelocity() { return velocity; }
+Float3 cameraKickOffset() { return kickOffset; }
 
 float kickMultiplier(float c) {
   // c^100 as (c·c)^50: the square in single precision, the power in double,

@@ -13,3 +13,6 @@ uint32_t platformWallSeconds();   // wall-clock time in whole seconds, for the s
 // (SIGTERM, SIGINT, SIGHUP) ends the process at once, wherever it is, even if
 // the parent handed those signals down ignored or blocked.
 void platformEndOnTerminationSignals();
+// Descriptors 0, 1 and 2 open, onto the null device where they were closed,
+// so that no file the program opens later takes their place. First thing in main.
+void platformOpenStandardStreams();

@@ -31,15 +31,17 @@ static bool listsExtension(const char* list, const char* name) {
   return false;
 }
 
-bool driverTakesAnyTextureSize() {
+bool driverOffers(int major, const char* extension) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   // The version string starts "major.minor"; only the major number matters.
-  int major = 0;
-  for (const char* c = version; c != nullptr && *c >= '0' && *c <= '9'; ++c) major = major * 10 + (*c - '0');
-  if (major >= 2) return true;
-  return extensions != nullptr && listsExtension(extensions, "GL_ARB_texture_non_power_of_two");
+  int driverMajor = 0;
+  for (const char* c = version; c != nullptr && *c >= '0' && *c <= '9'; ++c) driverMajor = driverMajor * 10 + (*c - '0');
+  if (driverMajor >= major) return true;
+  return extensions != nullptr && listsExtension(extensions, extension);
 }
+
+bool driverTakesAnyTextureSize() { return driverOffers(2, "GL_ARB_texture_non_power_of_two"); }
 
 void setFixedGlState() {
   glEnable(GL_BLEND);
@@ -56,6 +58,7 @@ void setViewport(int width, int height) {
   float w = static_cast<float>(width > 0 ? width : 1);
   float h = static_cast<float>(height > 0 ? height : 1);
   gluPerspective(60.0, w / h, static_cast<double>(0.1f), 40.0);
+  resizeOffscreenPicture(width, height);
   // The kept picture has the old size (and after the full-screen switch the
   // buffer holds nothing useful): the next frame starts from black.
   resetTrails(width, height, driverTakesAnyTextureSize());

@@ -37,6 +37,26 @@ void setViewport(int width, int height);
 // time and starts them from the faint level that old light leaves behind.
 void setPictureLevel(uint8_t level);
 
+// A colour buffer with fewer than 8 bits per channel (a 16-bit 5-6-5
+// display) cannot hold the picture: each point adds 0.0008–0.0088 of full
+// scale, less than one step of a 5- or 6-bit channel, and the screen stays
+// black. There frames are drawn into an 8-bit RGB framebuffer object of the
+// viewport's size instead, and copied onto the window for presenting.
+using GlFunction = void (*)();
+using GlFunctionLookup = GlFunction (*)(const char* name);  // the window system's GL entry-point lookup
+
+// True when the current draw buffer keeps at least 8 bits per colour channel.
+bool drawBufferHoldsEightBits();
+
+// From now on every frame is drawn into an 8-bit RGB framebuffer object that
+// follows setViewport's size. False, with nothing changed, when the context
+// offers no framebuffer objects (GL 3.0 or GL_ARB_framebuffer_object).
+bool startOffscreenPicture(GlFunctionLookup lookup);
+
+// Copies the finished frame from the framebuffer object onto the window's
+// back buffer, ready for the swap. Does nothing when frames go to the window.
+void presentOffscreenPicture();
+
 // One whole frame into the current draw buffer, ending with glFlush. Expects
 // the fixed state and a viewport set; leaves the projection matrix as it
 // found it.

@@ -9,6 +9,14 @@ void placeCamera();             // model-view from eye toward lookTarget, y up
 void splineWeights(float w[4]); // Catmull–Rom weights of the four drawn keys, oldest first, for the current phase
 void keepPicture();             // takes the picture in the buffer being drawn as the next frame's start
 
+// True when the current context's GL version is major or later, or it lists
+// the extension.
+bool driverOffers(int major, const char* extension);
+
+// Gives the offscreen picture (render.h), if in use, the viewport's size and
+// sets it to black.
+void resizeOffscreenPicture(int width, int height);
+
 // True when the current context takes textures of any size: GL 2.0 or later,
 // or GL_ARB_texture_non_power_of_two in the extension list. Plain GL 1.1 takes
 // only powers of two.

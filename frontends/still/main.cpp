@@ -5,8 +5,10 @@
 
 #include "frontends/still/options.h"
 #include "frontends/still/still.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  platformOpenStandardStreams();  // before any file is opened: none may become stderr
   StillOptions options;
   char message[1024];
   switch (parseOptions(argc, argv, options, message, sizeof message)) {

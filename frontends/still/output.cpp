@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "frontends/still/options.h"
 
 static char tempPath[PATH_MAX];
 static int tempFd = -1;
@@ -74,6 +77,45 @@ void removeOutputOnSignals() {
   std::signal(SIGHUP, onFatalSignal);
 }
 
+// libpng's errors end the read through its jump buffer, silently: the
+// caller says what went wrong.
+static void onReadError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void onReadWarning(png_structp, png_const_charp) {}
+
+// Reads the file back with libpng and compares it, pixel for pixel, with the
+// picture meant (rgb, rows bottom-up): anything else in the file, a stray
+// write into its descriptor or a short write nobody reported, is a failure
+// and never a success.
+static bool fileHoldsPicture(const char* path, const uint8_t* rgb, int width, int height) {
+  static uint8_t row[kMaxSide * 3];
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onReadError, onReadWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  volatile bool same = false;
+  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    bool header = png_get_image_width(png, info) == static_cast<png_uint_32>(width) &&
+                  png_get_image_height(png, info) == static_cast<png_uint_32>(height) &&
+                  png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
+                  png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+    bool rows = header;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (int y = 0; rows && y < height; ++y) {
+      png_read_row(png, row, nullptr);
+      rows = std::memcmp(row, rgb + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes) == 0;
+    }
+    if (rows) {
+      png_read_end(png, nullptr);  // the rest of the file, checksums included
+      same = true;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return same;
+}
+
 bool finishOutput(const char* path, const uint8_t* rgb, int width, int height, char* message, int size) {
   FILE* file = fdopen(tempFd, "wb");
   if (file == nullptr) {
@@ -104,6 +146,10 @@ bool finishOutput(const char* path, const uint8_t* rgb, int width, int height, c
     why = std::strerror(errno);
   }
   png_image_free(&image);
+  if (ok && !fileHoldsPicture(tempPath, rgb, width, height)) {
+    ok = false;
+    why = "the file does not read back as the picture";
+  }
   if (!ok) {
     std::snprintf(message, static_cast<size_t>(size), "cannot write '%s': %s", path, why);
     removeTemp();

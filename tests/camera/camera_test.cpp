@@ -234,6 +234,56 @@ TEST(KickMultiplier, RisesWithTheViewTurnAndSaturates) {
   EXPECT_NEAR(kickMultiplier(std::nextafter(1.0f, 2.0f)), 0.24762f, 0.0001f);
 }
 
+// The kick in flight grows with the turn of the view during its step. The
+// eye starts on the vertical axis 2 units up, at rest, its attractor (0, 1, 0)
+// below it, looking at (x0, 0.125, 0); stepCount 1, so both events fire and
+// both draw u = (0, 1, 0). By hand: the spring gives v = (0, −0.00332, 0), the
+// move and the orbit keep the eye on the axis at y = 1.99994764, and the
+// look target goes to (0.8·x0, 0.125, 0) (its goal is (0, 0.125, 0)). So the
+// view turns from atan(x0 / 1.875) to atan(0.8·x0 / 1.87494764) off the
+// vertical, x0 = 0 being a straight step. The kick is u × s × m with
+// s = 0.00332 × 0.33 + 0.25; m is the multiplier for that turn: 0.25 for a
+// straight step, about 3.27 at 1°, 6.99 at 1.5° and 10.25 from 1.835° on.
+double viewTurnDegrees(double x0) {
+  return (std::atan(x0 / 1.875) - std::atan(0.8 * x0 / 1.87494764)) * 180.0 / std::numbers::pi;
+}
+
+// x0 for a given turn, by bisection on the hand formula above.
+double lookOffsetForTurn(double degrees) {
+  double low = 0.0, high = 2.0;
+  for (int i = 0; i < 200; ++i) {
+    double mid = 0.5 * (low + high);
+    (viewTurnDegrees(mid) < degrees ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+TEST_F(CameraFlight, KickInFlightGrowsWithTheTurnOfTheViewFromTheFloorToTheSteepMultiplier) {
+  struct Turn {
+    double degrees;
+    double multiplier;  // stated figures
+    double tolerance;   // their rounding, plus c rounded to single (up to ~0.0012 near c = 1)
+  };
+  const Turn turns[] = {{0.0, 0.25, 0.0015}, {1.0, 3.27, 0.006}, {1.5, 6.99, 0.006}, {3.0, 10.25, 1e-5}};
+  const double s = 0.00332 * 0.33 + 0.25;
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.degrees);
+    resetScriptedPlatform();
+    startWithAttractorUp();
+    eye = {0.0f, 2.0f, 0.0f};
+    lookTarget = {static_cast<float>(lookOffsetForTurn(t.degrees)), 0.125f, 0.0f};
+    stepCount = 1;
+    scriptDraws({kAnyAzimuth, kHeightTop, 0, kAnyAzimuth, kHeightTop, 0});
+    updateCamera();
+    EXPECT_NEAR(eye.y, 1.99994764, 1e-6);
+    EXPECT_NEAR(cameraVelocity().y, -0.00332, 1e-8);
+    Float3 kick = cameraKickOffset();
+    EXPECT_EQ(kick.x, 0.0f);
+    EXPECT_EQ(kick.z, 0.0f);
+    EXPECT_NEAR(kick.y / s, t.multiplier, t.tolerance);
+  }
+}
+
 TEST(LongFlight, StaysNearItsOrbitWithFiniteVelocity) {
   const uint32_t seeds[] = {1u, 20240607u, 0xDEADBEEFu};
   const int steps = QUILLORA_LONG_FLIGHT_STEPS;

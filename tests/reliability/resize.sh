@@ -3,20 +3,22 @@
 # ordinary, odd, tiny and oversized shapes, on its own 1280×720 Xvfb. It must
 # stay alive, raise no GL error (Mesa reports each one on stderr when
 # MESA_DEBUG is set), still draw a picture afterwards, and end with status 0
-# on a key press.
+# on a key press. The resizes start only once the program has switched to
+# full screen and drawn its first frame (its own switch would otherwise land
+# among them), and each size is seen on the server before the next is asked.
 # usage: resize.sh path/to/quillora
 set -u
 bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../support/end-with-input.sh"
-title='Quillora screensaver v0.1 - Pellworth'
+. "$here/../support/x-session.sh"
 
 if [ "${2:-}" != --inner ]; then
   exec "$here/../support/with-xvfb" 1280x720 "$0" "$bin" --inner
 fi
 
 tmp=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -25,33 +27,32 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 xdotool mousemove 0 0
 MESA_DEBUG=1 "$bin" 2>"$tmp/stderr" &
 pid=$!
-wid=$(timeout 10 xdotool search --sync --name "^${title}\$" | head -n1)
-[ -n "$wid" ] || { echo "FAIL: no window"; exit 1; }
-sleep 1
+find_window "$pid" "$window_deadline" || { echo "FAIL: no window"; exit 1; }
+# The first frame comes after the full-screen switch, which the program asks
+# for before its first frame; once it is on the screen, the switch is done.
+wait_until "$frame_deadline" screen_lit || { echo "FAIL: no first frame within $frame_deadline s"; exit 1; }
+window_has_geometry "$wid" "1280 720 0 0" || fail "window is $(window_geometry "$wid") before the resizes, not full screen"
 
 sizes=(1x1 17x913 640x480 2x2 1280x720 913x17 1x720 1280x1 3x5 1024x768
        800x600 1x1 1919x1079 7x7 1280x720 2560x1440 333x777 64x64 1x2 720x1280
        4096x2160 100x1 5x3 1279x719 1281x721 31x31 999x1 1x999 640x360 1280x720)
 for size in "${sizes[@]}"; do
   xdotool windowsize "$wid" "${size%x*}" "${size#*x}"
-  sleep 0.2
+  wait_until "$window_deadline" window_has_geometry "$wid" "${size%x*} ${size#*x} 0 0" \
+    || fail "window is $(window_geometry "$wid"), not the $size asked for"
   kill -0 "$pid" 2>/dev/null || { fail "not running after the resize to $size"; break; }
-  actual=$(xwininfo -id "$wid" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}')
-  [ "$actual" = "$size" ] || fail "window is $actual, not the $size asked for"
 done
 echo "resized ${#sizes[@]} times"
 
 if kill -0 "$pid" 2>/dev/null; then
-  sleep 3
-  actual=$(xwininfo -id "$wid" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}')
-  [ "$actual" = 1280x720 ] || fail "window is $actual after the last resize, not 1280x720"
-  import -window root "$tmp/shot.png" 2>/dev/null
-  max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
-  awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' || fail "picture is black after the resizes (max $max)"
-  echo "picture after the resizes: brightest grey $max"
+  window_has_geometry "$wid" "1280 720 0 0" || fail "window is $(window_geometry "$wid") after the last resize, not 1280x720"
+  # The last resize restarts the picture from black; a frame lights it again.
+  wait_until "$frame_deadline" screen_lit || fail "picture is black after the resizes (brightest grey $(brightest))"
+  echo "picture after the resizes: brightest grey $(brightest)"
   end_with_input key "$pid"
   [ "$status" = 0 ] || fail "a key press ended it with status $status, not 0"
   echo "key press: status $status"
+  [ "$status" = running ] || pid=
 fi
 
 if grep -E 'Mesa: User error|GL_INVALID|GL_OUT_OF_MEMORY' "$tmp/stderr" >"$tmp/glerrors"; then

@@ -25,11 +25,17 @@ static std::string glErrors() {
   return found;
 }
 
-// Lets the server apply a resize asked for with glutReshapeWindow.
-static void settle() {
-  for (int i = 0; i < 5; ++i) {
+// Waits (up to 60 s) until the server has applied a resize asked for with
+// glutReshapeWindow and the toolkit has seen it.
+static void settle(int width, int height) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (glutGet(GLUT_WINDOW_WIDTH) != width || glutGet(GLUT_WINDOW_HEIGHT) != height) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "window never became " << width << "x" << height;
+      return;
+    }
     glutMainLoopEvent();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -56,7 +62,7 @@ TEST(WindowFaults, ResizesWithFramesBetweenRaiseNoGlError) {
   auto resizeAndDraw = [](Size s, bool resizeWindow) {
     if (resizeWindow) {
       glutReshapeWindow(s.w, s.h);
-      settle();
+      settle(s.w, s.h);
     }
     resizeShow(s.w, s.h);
     std::string afterReshape = glErrors();

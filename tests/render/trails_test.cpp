@@ -42,7 +42,8 @@ static void countingReshape(int width, int height) {
 // also wipe the first frame's picture before the test could read it after
 // the swap; one swap here lets that happen first.
 static void waitForSize(int width, int height) {
-  for (int i = 0; i < 400; ++i) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     glutMainLoopEvent();
     if (reshapeCalls > 0 && glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
       presentTestWindow();

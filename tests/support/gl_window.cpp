@@ -2,6 +2,9 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
+#include <thread>
+
 #include "frontends/glut/leak_check.h"
 #include "render/render.h"
 #include "show/show.h"
@@ -19,9 +22,17 @@ void openTestWindow(int size) {
   glutInitWindowPosition(0, 0);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow("quillora-test");
+  // Wait (up to 60 s) for the server to map the window, so that the default
+  // framebuffer is backed: the toolkit reports it visible, then asks for
+  // its first display.
+  static bool displayed = false;
+  glutDisplayFunc([] { displayed = true; });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!displayed && std::chrono::steady_clock::now() < deadline) {
+    glutMainLoopEvent();
+    if (!displayed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   glutDisplayFunc([] {});
-  // Let the server map the window so the default framebuffer is backed.
-  for (int i = 0; i < 20; ++i) glutMainLoopEvent();
   setFixedGlState();
   resizeShow(size, size);
 }

@@ -466,6 +466,65 @@ TEST(StillTrail, ALongRenderPrintsItsEstimateAndATrailMakesItShort) {
   EXPECT_GT(lit, kWidth * kHeight / 20) << "shells a day in";
 }
 
+// From cron or a daemon the tool may start with standard descriptors
+// closed. The first file it opens would then take one of their numbers, and
+// what it prints on stderr (the seed it took, driver warnings) would land in
+// that file. Whichever are closed, the picture must come out whole: a PNG of
+// the size asked, the same as a run with every descriptor open. Without
+// --seed the seed line is always printed; the clock's second is the seed, so
+// for the comparison the run is repeated until it falls within one second.
+TEST(StillErrors, ClosedStandardDescriptorsLeaveThePictureWhole) {
+  struct Case {
+    const char* what;
+    std::vector<int> closed;
+    bool compare;  // also against a run with every descriptor open (once is enough)
+  } cases[] = {{"stdin", {0}, false}, {"stdout", {1}, false}, {"stderr", {2}, false}, {"all three", {0, 1, 2}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::string out = dir / "closed.png";
+    bool sameSecond = false;
+    std::time_t seed = 0;
+    int status = -1;
+    for (int attempt = 0; attempt < (c.compare ? 5 : 1) && !sameSecond; ++attempt) {
+      const char* argv[] = {QUILLORA_STILL, "--seconds", "0.2", "--size", "64x64", "--output", out.c_str(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      for (int fd : c.closed) posix_spawn_file_actions_addclose(&actions, fd);
+      bool stderrOpen = std::find(c.closed.begin(), c.closed.end(), 2) == c.closed.end();
+      std::string err = errFile();
+      if (stderrOpen) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      pid_t pid = -1;
+      seed = std::time(nullptr);
+      ASSERT_EQ(posix_spawn(&pid, QUILLORA_STILL, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      int wstatus = 0;
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+      if (stderrOpen) {
+        EXPECT_TRUE(readBytes(err).starts_with("quillora-still: seed ")) << readBytes(err);
+        unlink(err.c_str());
+      }
+      sameSecond = std::time(nullptr) == seed;
+    }
+    ASSERT_EQ(status, 0);
+    std::string bytes = readBytes(out);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << "the file starts with: " << bytes.substr(0, 40);
+    Image img = readPng(out);
+    EXPECT_EQ(img.width, 64);
+    EXPECT_EQ(img.height, 64);
+    sameSecond = sameSecond && c.compare;
+    if (sameSecond) {
+      ToolRun again = runStill({"--seed", std::to_string(seed), "--seconds", "0.2", "--size", "64x64", "--output",
+                                dir / "open.png"});
+      ASSERT_EQ(again.status, 0) << again.err;
+      EXPECT_TRUE(bytes == readBytes(dir / "open.png")) << "not the picture of seed " << seed;
+    }
+    EXPECT_EQ(ScratchDir::entries(dir.path), (std::set<std::string>{"closed.png", sameSecond ? "open.png" : "closed.png"}));
+  }
+}
+
 // Every bad input: one line on stderr naming the problem, the exit status
 // (2 for arguments, 1 for what fails at run time) and nothing left in the
 // output's directory, not even a temporary file.

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The real screensaver in hostile surroundings, each on its own Xvfb:
+#   closed   started with standard input, output or error closed (as from cron
+#            or a daemon), while Mesa writes to stderr: it must still show
+#            and end with status 0 on a key press;
+#   close    its window destroyed from outside (xdotool windowclose, a host
+#            destroying it), ten times over: it must end quietly, status 0;
+#   depth16  a 16-bit (5-6-5) display, where one point adds less than a step
+#            of a channel: the picture must still appear; and where the GL
+#            has no framebuffer objects either, one line and status 1;
+#   starved  pinned to one CPU shared with two busy loops, so that every idle
+#            call owes a step and draws: it must still fill the screen, show
+#            and end on input.
+# usage: glut_hostile.sh path/to/quillora
+set -u
+bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+xvfb=$here/../support/with-xvfb
+. "$here/../support/x-session.sh"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+tmp=$(mktemp -d)
+pid=
+busy=()
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  for b in "${busy[@]}"; do kill "$b" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# shown WHAT: waits for the window, the full-screen switch and a lit screen.
+shown() {
+  find_window "$pid" "$window_deadline" || { fail "$1: no window"; return 1; }
+  wait_until "$window_deadline" window_has_geometry "$wid" "1280 720 0 0" || fail "$1: window is $(window_geometry "$wid"), not full screen"
+  wait_until "$frame_deadline" screen_lit || { fail "$1: picture still black after $frame_deadline s (brightest grey $(brightest))"; return 1; }
+}
+
+# ends_on_key WHAT: a key press (repeated until armed) ends it with status 0.
+ends_on_key() {
+  end_with_input key "$pid"
+  if [ "$status" = 0 ]; then echo "ok: $1: a key ends it with status 0"; pid=
+  else fail "$1: a key gave status $status, not 0"; fi
+}
+
+closed_run() {
+  local which
+  for which in stdin stdout stderr all; do
+    # Mesa's own messages go to stderr; with stderr closed, the first file the
+    # program opens (its X connection) would otherwise take descriptor 2.
+    case $which in
+      stdin) LIBGL_DEBUG=verbose MESA_DEBUG=1 "$bin" <&- 2>"$tmp/err" & ;;
+      stdout) LIBGL_DEBUG=verbose MESA_DEBUG=1 "$bin" >&- 2>"$tmp/err" & ;;
+      stderr) LIBGL_DEBUG=verbose MESA_DEBUG=1 "$bin" 2>&- & ;;
+      all) LIBGL_DEBUG=verbose MESA_DEBUG=1 "$bin" <&- >&- 2>&- & ;;
+    esac
+    pid=$!
+    shown "$which closed" || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; continue; }
+    ends_on_key "$which closed"
+  done
+}
+
+close_run() {
+  local run ended=0
+  for run in $(seq 1 10); do
+    "$bin" 2>"$tmp/err" &
+    pid=$!
+    shown "close $run" || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=; continue; }
+    xdotool windowclose "$wid"
+    if wait_until "$window_deadline" gone "$pid"; then
+      wait "$pid"; status=$?; pid=
+      [ "$status" = 0 ] || fail "close $run: status $status, not 0 (stderr: $(head -c 300 "$tmp/err"))"
+      [ -s "$tmp/err" ] && fail "close $run: wrote on stderr: $(head -c 300 "$tmp/err")"
+      [ "$status" = 0 ] && [ ! -s "$tmp/err" ] && ended=$((ended + 1))
+    else
+      fail "close $run: still running $window_deadline s after its window was destroyed"
+    fi
+  done
+  echo "window destroyed from outside: $ended of 10 runs ended quietly with status 0"
+}
+
+depth16_run() {
+  "$bin" 2>"$tmp/err" &
+  pid=$!
+  shown "16-bit display" || { echo "stderr: $(head -c 300 "$tmp/err")"; return; }
+  echo "16-bit display: brightest grey $(brightest)"
+  ends_on_key "16-bit display"
+  # A GL without framebuffer objects (an older GL, the extension hidden):
+  # nowhere to build the picture, so one clear line and status 1.
+  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object \
+    timeout 120 "$bin" 2>"$tmp/err"; status=$?
+  if [ "$status" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q 'fewer than 8 bits' "$tmp/err"; then
+    echo "ok: 16-bit display, no framebuffer objects: $(cat "$tmp/err")"
+  else
+    fail "16-bit display, no framebuffer objects: status $status, stderr '$(head -c 300 "$tmp/err")'"
+  fi
+}
+
+starved_run() {
+  local cpu
+  # The first CPU this test may use; the program and two busy loops share it.
+  cpu=$(taskset -cp $$ | sed 's/.*: //; s/[-,].*//')
+  for _ in 1 2; do taskset -c "$cpu" sh -c 'while :; do :; done' & busy+=($!); done
+  taskset -c "$cpu" "$bin" 2>"$tmp/err" &
+  pid=$!
+  shown "starved on CPU $cpu" || return
+  ends_on_key "starved on CPU $cpu"
+  echo "starved: input sent $tries time(s) before it armed"
+}
+
+case ${2:-} in
+  --inner) "${3}_run"; exit $((failures > 0)) ;;
+esac
+
+"$xvfb" 1280x720 "$0" "$bin" --inner closed || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" --inner close || failures=$((failures + 1))
+"$xvfb" 1280x720x16 "$0" "$bin" --inner depth16 || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" --inner starved || failures=$((failures + 1))
+
+[ "$failures" = 0 ] && echo "hostile surroundings: every check passed" || echo "hostile surroundings: $failures check(s) failed"
+exit $((failures > 0))
