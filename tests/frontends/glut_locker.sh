@@ -116,12 +116,17 @@ xautolock_run() {
         gone_within 1 "$pid" && echo "ok: SIGTERM ends xautolock's quillora within 1 s" \
           || fail "xautolock's quillora still running 1 s after SIGTERM"
       else
-        # xautolock acts on its messages in its own loop, so its SIGTERM
-        # can come a while after -unlocknow (seen over 1 s under load); the
-        # 1 s from the SIGTERM itself is checked above and in "sigterm".
-        xautolock -unlocknow
-        gone_within 3 "$pid" && echo "ok: xautolock -unlocknow ends it within 3 s" \
-          || fail "still running 3 s after xautolock -unlocknow"
+        # xautolock acts on its messages in its own loop, and on a loaded
+        # machine a -unlocknow can go unheard like a -locknow: it is repeated
+        # every second, for up to 20 s, until quillora has gone. The 1 s from
+        # the SIGTERM itself is checked above and in "sigterm".
+        found=no
+        for _ in $(seq 1 20); do
+          xautolock -unlocknow
+          gone_within 1 "$pid" && { found=yes; break; }
+        done
+        [ "$found" = yes ] && echo "ok: xautolock -unlocknow ends it" \
+          || fail "still running 20 s after the first xautolock -unlocknow"
       fi
       [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     else
