@@ -28,7 +28,7 @@ if [ "${5:-}" != --inner ]; then
   exit $status
 fi
 
-. "$support/end-with-input.sh"
+. "$support/x-session.sh"
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
@@ -96,12 +96,11 @@ show_ends_with() {  # show_ends_with INPUT
   local input=$1 early="without input"
   start_scr /s
   show_window || return
-  if [ "$input" = key ]; then
-    # While the world is built the show is not armed: input then is ignored.
-    xdotool mousemove 5 5 key a click 1 mousemove 40 30
-    early="after a key, a click and pointer movement during start-up"
-    show_geometry
-  fi
+  # Input before the show has armed is ignored, but the show arms within
+  # milliseconds of its first idle call when nothing holds it back, so input
+  # sent while it starts may well come after that: the rule is tested on the
+  # show itself (tests/show/input_test.cpp) and through quillora.
+  [ "$input" = key ] && show_geometry
   wait_for lit 30 && pass "$input run: the screen is lit" || fail "$input run: the screen stays black (max $max)"
   kill -0 "$pid" 2>/dev/null && pass "$input run: still running $early" \
     || { fail "$input run: ended before its input"; return; }
