@@ -8,30 +8,18 @@ bin=$1
 mode=$2
 here=$(cd "$(dirname "$0")" && pwd)
 xvfb=$here/../support/with-xvfb
-title='Quillora screensaver v0.1 - Pellworth'
+. "$here/../support/x-session.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# now_ms: the wall clock in milliseconds.
-now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
-
-# gone_within SECONDS PID: true once PID has ended (exited, or a zombie not
-# yet reaped) before SECONDS have passed, looking every 20 ms.
-gone_within() {
-  local end=$(($(now_ms) + $1 * 1000)) pid=$2 state
-  for (( ; ; )); do
-    state=$(ps -o stat= -p "$pid" 2>/dev/null)
-    case $state in "" | Z*) return 0 ;; esac
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.02
-  done
+# ended PID: true once PID has ended, exited or a zombie not yet reaped
+# (this script reaps its children only after the check).
+ended() {
+  case $(ps -o stat= -p "$1" 2>/dev/null) in "" | Z*) return 0 ;; esac
+  return 1
 }
-
-# wait_for_window: sets $wid to quillora's window, waiting up to 20 s.
-wait_for_window() {
-  wid=$(timeout 20 xdotool search --sync --name "^${title}\$" 2>/dev/null | head -n1)
-  [ -n "$wid" ]
-}
+# gone_within SECONDS PID: true once PID has ended before SECONDS have passed.
+gone_within() { wait_until "$1" ended "$2"; }
 
 # driver_loaded PID: the GL driver is mapped, so start-up is under way.
 driver_loaded() { grep -q '_dri\.so' "/proc/$1/maps" 2>/dev/null; }
@@ -44,16 +32,10 @@ sigterm_runs() {
     "$bin" 2>/dev/null &
     pid=$!
     if [ "$phase" = start-up ]; then
-      for _ in $(seq 1 1000); do driver_loaded "$pid" && break; sleep 0.01; done
-      driver_loaded "$pid" || fail "start-up: the GL driver never loaded"
+      wait_until "$window_deadline" driver_loaded "$pid" || fail "start-up: the GL driver never loaded"
     else
-      wait_for_window || fail "drawing: no window titled '$title'"
-      for _ in $(seq 1 200); do
-        import -window root "$tmp/shot.png" 2>/dev/null
-        max=$(convert "$tmp/shot.png" -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
-        awk -v m="${max:-0}" 'BEGIN { exit !(m > 0.2) }' && break
-        sleep 0.1
-      done
+      find_window "$pid" "$window_deadline" || fail "drawing: no window titled '$title'"
+      wait_until "$frame_deadline" screen_lit || fail "drawing: the screen stayed black"
     fi
     kill -TERM "$pid"
     if gone_within 1 "$pid"; then
@@ -67,17 +49,15 @@ sigterm_runs() {
 }
 
 # quillora_under PID: the quillora process under PID, following xautolock's
-# shell ("sh -c locker") down to it; waits up to 10 s for it.
+# shell ("sh -c locker") down to it; empty when there is none (yet).
 quillora_under() {
   local pid
-  for _ in $(seq 1 500); do
-    pid=$(pgrep -P "$1" | head -n1)
-    while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
-    [ -n "$pid" ] && break
-    sleep 0.02
-  done
+  pid=$(pgrep -P "$1" | head -n1)
+  while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quillora ]; do pid=$(pgrep -P "$pid" | head -n1); done
   echo "$pid"
 }
+has_quillora_under() { [ -n "$(quillora_under "$1")" ]; }
+window_shown() { wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1); [ -n "$wid" ]; }
 
 # no_window: true once no window has quillora's title (the last run's window
 # goes when the X server has seen its connection close).
@@ -90,7 +70,7 @@ no_window() { ! xdotool search --name "^${title}\$" >/dev/null 2>&1; }
 xautolock_run() {
   local locker daemon pid found
   for locker in "$bin" "exec $bin"; do
-    for _ in $(seq 1 250); do no_window && break; sleep 0.02; done
+    wait_until "$window_deadline" no_window || fail "the last run's window never went"
     xautolock -time 10 -locker "$locker" -noclose 2>"$tmp/xautolock.err" &
     daemon=$!
     # -locknow fails until the running xautolock has announced itself, and
@@ -100,14 +80,11 @@ xautolock_run() {
     found=no
     for _ in $(seq 1 30); do
       xautolock -locknow 2>/dev/null
-      for _ in $(seq 1 50); do
-        wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
-        [ -n "$wid" ] && { found=yes; break 2; }
-        sleep 0.02
-      done
+      wait_until 1 window_shown && { found=yes; break; }
     done
     if [ "$found" = yes ]; then
       echo "ok: -locker '$locker': xautolock -locknow started quillora"
+      wait_until "$window_deadline" has_quillora_under "$daemon"
       pid=$(quillora_under "$daemon")
       if [ -z "$pid" ]; then
         fail "no quillora process under xautolock ($daemon)"
