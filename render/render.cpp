@@ -43,10 +43,19 @@ bool driverOffers(int major, const char* extension) {
 
 bool driverTakesAnyTextureSize() { return driverOffers(2, "GL_ARB_texture_non_power_of_two"); }
 
+static float pointScale = 1.0f;  // display pixels per designed pixel; 1 at 96 dpi or wl_output scale 1
+static bool glStateSet = false;  // whether a context has had setFixedGlState, so glPointSize may be called
+
 void setFixedGlState() {
   glEnable(GL_BLEND);
-  glPointSize(kPointSize);
+  glPointSize(kPointSize * pointScale);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glStateSet = true;
+}
+
+void setPointScale(float scale) {
+  pointScale = scale > 0.0f ? scale : 1.0f;  // a scale of 0 or less (a bad report) keeps the design's size
+  if (glStateSet) glPointSize(kPointSize * pointScale);
 }
 
 void setViewport(int width, int height) {

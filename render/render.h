@@ -25,6 +25,12 @@ inline constexpr float kPointSize = 6.0f;  // pixels per point
 // buffer is never cleared (the renderer fades it instead).
 void setFixedGlState();
 
+// Points of kPointSize × scale pixels from now on, for a drawable whose
+// pixels are smaller than the ones the picture was designed for (a display
+// scaled to 200 % has scale 2). 1 until a front end says otherwise; may be
+// called before or after setFixedGlState, and again when the scale changes.
+void setPointScale(float scale);
+
 // Viewport and projection for a width × height drawable (60° vertical field
 // of view, near 0.1, far 40), and the kept picture resized to it and set to
 // black. A side of 0 or less counts as 1 pixel in the projection and keeps no

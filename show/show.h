@@ -47,7 +47,9 @@ bool idleShow(PresentFunction present);
 // step count at or below the one at which frames will be drawn again: steps
 // whose slice of a key no frame from there on can show leave it out, and
 // every store is the same from there on as with idleShow. 0 computes every
-// slice.
+// slice. It is also the idle call of a front end whose drawable cannot be
+// seen (unmapped, covered, minimised): idleShowUndrawn(0) keeps the clock
+// and the steps exactly as idleShow would, and draws nothing for nobody.
 bool idleShowUndrawn(uint32_t drawnFromStep);
 
 // The next frame starts from a picture of one level (0..255) in every channel
