@@ -708,39 +708,45 @@ TEST(StillEnding, EverySignalThatEndsARenderLeavesNoFile) {
       {SIGSEGV, SIGSEGV, true}, {SIGBUS, SIGBUS, true}, {SIGFPE, SIGFPE, true}, {SIGILL, SIGILL, true},
       {SIGTRAP, SIGTRAP, true}, {rt, rt},        {SIGHUP, SIGTERM, false, {SIGHUP, SIGINT}},
   };
-  struct Run {
-    ScratchDir dir;
-    Child child;
-  };
-  std::vector<Run> runs(std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    Launch l;
-    l.args = {"--seed", "1", "--seconds", "86400", "--size", "64x64", "--output", runs[i].dir / "day.png"};
-    l.ignored = cases[i].ignored;
-    runs[i].child = launch(l);
-    ASSERT_GT(runs[i].child.pid, 0);
-  }
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(std::string("sent ") + strsignal(c.sent) + (c.ignored.empty() ? "" : ", SIGHUP and SIGINT ignored"));
-    bool drawing = waitForLine(runs[i].child);
-    EXPECT_TRUE(drawing) << "no estimate within the deadline";
-    if (!c.ignored.empty()) {
-      // Ignored signals are dropped when sent, so only the SIGTERM can end it.
-      uint64_t ignoredNow = ignoredSignals(runs[i].child.pid);
-      for (int sig : c.ignored) EXPECT_TRUE(ignoredNow >> (sig - 1) & 1) << strsignal(sig) << " no longer ignored";
-      kill(runs[i].child.pid, SIGINT);
+  // A few at a time: each render holds some 170 MB (500 MB under the sanitizers).
+  constexpr size_t kAtOnce = 4;
+  for (size_t first = 0; first < std::size(cases); first += kAtOnce) {
+    struct Run {
+      ScratchDir dir;
+      Child child;
+    };
+    size_t count = std::min(kAtOnce, std::size(cases) - first);
+    std::vector<Run> runs(count);
+    for (size_t k = 0; k < count; ++k) {
+      Launch l;
+      l.args = {"--seed", "1", "--seconds", "86400", "--size", "64x64", "--output", runs[k].dir / "day.png"};
+      l.ignored = cases[first + k].ignored;
+      runs[k].child = launch(l);
+      ASSERT_GT(runs[k].child.pid, 0);
     }
-    kill(runs[i].child.pid, c.sent);
-    if (c.sent != c.endsBy) kill(runs[i].child.pid, c.endsBy);
-    Ended e = collect(runs[i].child);
-    if (c.crash && !e.bySignal) {
-      EXPECT_NE(e.number, 0) << e.describe();
-    } else {
-      EXPECT_TRUE(e.bySignal && e.number == c.endsBy) << e.describe();
+    for (size_t k = 0; k < count; ++k) {
+      const Case& c = cases[first + k];
+      SCOPED_TRACE(std::string("sent ") + strsignal(c.sent) +
+                   (c.ignored.empty() ? "" : ", SIGHUP and SIGINT ignored"));
+      bool drawing = waitForLine(runs[k].child);
+      EXPECT_TRUE(drawing) << "no estimate within the deadline";
+      if (!c.ignored.empty()) {
+        // Ignored signals are dropped when sent, so only the SIGTERM can end it.
+        uint64_t ignoredNow = ignoredSignals(runs[k].child.pid);
+        for (int sig : c.ignored) EXPECT_TRUE(ignoredNow >> (sig - 1) & 1) << strsignal(sig) << " no longer ignored";
+        kill(runs[k].child.pid, SIGINT);
+      }
+      kill(runs[k].child.pid, c.sent);
+      if (c.sent != c.endsBy) kill(runs[k].child.pid, c.endsBy);
+      Ended e = collect(runs[k].child);
+      if (c.crash && !e.bySignal) {
+        EXPECT_NE(e.number, 0) << e.describe();
+      } else {
+        EXPECT_TRUE(e.bySignal && e.number == c.endsBy) << e.describe();
+      }
+      std::set<std::string> left = ScratchDir::entries(runs[k].dir.path);
+      EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
     }
-    std::set<std::string> left = ScratchDir::entries(runs[i].dir.path);
-    EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
   }
 }
 
