@@ -13,7 +13,8 @@
 // results within 4 double ulps of a float midpoint were evaluated again with
 // libquadmath, and the argument kept when that result lay within 2 double
 // ulps of the midpoint (8 for the powers, whose first evaluation collects a
-// rounding per product). What the search kept is listed here, all of it.
+// rounding per product). What the search kept is listed here, all of it;
+// rounding_boundary_search.cpp repeats it.
 //
 // The expected floats are computed here, independently of the code under
 // test: libquadmath's 113-bit result (within an ulp or two of 2^-112, some
@@ -23,12 +24,13 @@
 // double ulps of a double rounding boundary) and that it still lies as close
 // to a float midpoint as the search said.
 //
-// Those two checks and the search found that for sine, cosine, arc cosine
-// and logarithm the first evaluation is already right on every float: the
-// refinement is never what decides them, and these cases hold the two
-// roundings at their hardest points. For the powers beyond the show's
-// exponents (it uses up to 28, and 50) it is what decides: five of the
-// powers below come out one float off when the error bound is not consulted.
+// With the error bound left out (the first evaluation always taken), every
+// float argument of sine, cosine, arc cosine and logarithm still gave the
+// same result, and so did every power with the show's exponents (up to 28,
+// and 50): for those the refinement is a guarantee that no argument needs,
+// and these cases hold the two roundings at their hardest points. Higher
+// exponents need it: five of the powers below come out one float off
+// without it.
 
 #include <quadmath.h>
 
