@@ -26,8 +26,9 @@
 //
 // With the error bound left out (the first evaluation always taken), every
 // float argument of sine, cosine, arc cosine and logarithm still gave the
-// same result, and so did every power with the show's exponents (up to 28,
-// and 50): for those the refinement is a guarantee that no argument needs,
+// same result, and so did the powers of every positive float base up to 2
+// with the show's exponents (up to 28, and 50; larger bases only scale
+// them): for those the refinement is a guarantee that no argument needs,
 // and these cases hold the two roundings at their hardest points. Higher
 // exponents need it: five of the powers below come out one float off
 // without it.
