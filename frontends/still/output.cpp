@@ -1,81 +1,37 @@
 #include "frontends/still/output.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csetjmp>
-#include <csignal>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "frontends/still/options.h"
+#include "platform/platform.h"
 
-static char tempPath[PATH_MAX];
-static int tempFd = -1;
-static volatile sig_atomic_t tempExists = 0;  // tempPath names a file of ours; read by the signal handler
+static FILE* partial = nullptr;  // the file in progress, open for writing
 
 static void sayErrno(char* message, int size, const char* what, const char* path) {
   std::snprintf(message, static_cast<size_t>(size), "cannot %s '%s': %s", what, path, std::strerror(errno));
 }
 
 bool beginOutput(const char* path, char* message, int size) {
-  const char* slash = std::strrchr(path, '/');
-  int dirLength = slash == nullptr ? 0 : static_cast<int>(slash - path) + 1;
-  static const char kTempName[] = ".quillora-still-XXXXXX";
-  if (dirLength + static_cast<int>(sizeof kTempName) > PATH_MAX) {
-    errno = ENAMETOOLONG;
+  partial = platformOpenPartialFile(path);
+  if (partial == nullptr) {
     sayErrno(message, size, "write", path);
     return false;
   }
-  // An existing directory would only be found out by the rename, after
-  // all the rendering.
-  struct stat existing;
-  if (stat(path, &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    errno = EISDIR;
-    sayErrno(message, size, "write", path);
-    return false;
-  }
-  std::snprintf(tempPath, sizeof tempPath, "%.*s%s", dirLength, path, kTempName);
-  tempFd = mkstemp(tempPath);
-  if (tempFd < 0) {
-    sayErrno(message, size, "write", path);
-    return false;
-  }
-  tempExists = 1;
-  // mkstemp makes the file private (0600); the picture gets the permissions
-  // any new file of this user would have.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(tempFd, 0666 & ~mask);
   return true;
 }
 
-static void removeTemp() {
-  tempExists = 0;
-  unlink(tempPath);
-}
-
 void abandonOutput() {
-  if (tempFd >= 0) close(tempFd);
-  tempFd = -1;
-  if (tempExists) removeTemp();
+  if (partial != nullptr) std::fclose(partial);
+  partial = nullptr;
+  platformRemovePartialFile();
 }
 
-static void onFatalSignal(int sig) {
-  if (tempExists) unlink(tempPath);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void removeOutputOnSignals() {
-  std::signal(SIGINT, onFatalSignal);
-  std::signal(SIGTERM, onFatalSignal);
-  std::signal(SIGHUP, onFatalSignal);
-}
+void removeOutputOnSignals() { platformRemovePartialFileOnEnding(); }
 
 // libpng's errors end the read through its jump buffer, silently: the
 // caller says what went wrong.
@@ -117,13 +73,8 @@ static bool fileHoldsPicture(const char* path, const uint8_t* rgb, int width, in
 }
 
 bool finishOutput(const char* path, const uint8_t* rgb, int width, int height, char* message, int size) {
-  FILE* file = fdopen(tempFd, "wb");
-  if (file == nullptr) {
-    sayErrno(message, size, "write", path);
-    abandonOutput();
-    return false;
-  }
-  tempFd = -1;  // the stream owns the descriptor now
+  FILE* file = partial;
+  partial = nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -146,21 +97,19 @@ bool finishOutput(const char* path, const uint8_t* rgb, int width, int height, c
     why = std::strerror(errno);
   }
   png_image_free(&image);
-  if (ok && !fileHoldsPicture(tempPath, rgb, width, height)) {
+  if (ok && !fileHoldsPicture(platformPartialFilePath(), rgb, width, height)) {
     ok = false;
     why = "the file does not read back as the picture";
   }
   if (!ok) {
     std::snprintf(message, static_cast<size_t>(size), "cannot write '%s': %s", path, why);
-    removeTemp();
+    platformRemovePartialFile();
     return false;
   }
-  if (std::rename(tempPath, path) != 0) {
+  if (!platformKeepPartialFile(path)) {
     sayErrno(message, size, "write", path);
-    removeTemp();
     return false;
   }
-  tempExists = 0;
   return true;
 }
 

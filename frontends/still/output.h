@@ -1,12 +1,13 @@
 #pragma once
-// PNG files that appear whole or not at all: each is written to a private
-// temporary file in the destination's directory and renamed over the
-// destination once complete. At most one file is in progress at a time.
+// PNG files that appear whole or not at all: each is written as the
+// platform's partial file (a private name in the destination's directory)
+// and renamed over the destination once complete. At most one file is in
+// progress at a time.
 
 #include <cstdint>
 
-// Creates the temporary file for path (mkstemp, so its name cannot be
-// guessed). Also the early check that the destination can be written.
+// Creates the partial file for path. Also the early check that the
+// destination can be written.
 bool beginOutput(const char* path, char* message, int messageSize);
 
 // Writes rgb (8-bit RGB, rows bottom-up, tightly packed) as the PNG of the
@@ -21,6 +22,7 @@ void abandonOutput();
 // nameSize must be at least strlen(base) + 7.
 void numberedName(const char* base, int number, char* name, int nameSize);
 
-// On SIGINT, SIGTERM or SIGHUP, removes the file in progress before the
-// signal ends the process as it otherwise would.
+// From now on, however the process ends (any signal that ends it, but
+// SIGKILL; exit), the file in progress is removed first, and a signal ends
+// the process as it otherwise would. Once, first thing in a run.
 void removeOutputOnSignals();

@@ -8,6 +8,7 @@
 #include <png.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -586,6 +587,245 @@ TEST(StillErrors, BadInputGivesOneLineAnExitStatusAndNoFile) {
     } else {
       EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
     }
+  }
+}
+
+// How a run of the tool ended, as its parent sees it.
+struct Ended {
+  bool bySignal = false;
+  int number = -1;  // the signal, or the exit status
+  std::string err;
+  std::string describe() const {
+    return (bySignal ? "ended by signal " + std::to_string(number) + " (" + strsignal(number) + ")"
+                     : "exited with status " + std::to_string(number)) +
+           (err.empty() ? "" : ", stderr: " + err);
+  }
+};
+
+// The tool started by fork and exec, so that the child can be set up as a
+// caller might have left it: every signal at its default action but those
+// in `ignored` (as nohup or a shell's background job hand them down), a file
+// size limit, and stderr onto a given descriptor (or a file).
+struct Launch {
+  std::vector<std::string> args;
+  std::vector<int> ignored;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  int stderrFd = -1;  // -1: a file of errFile()'s
+};
+
+struct Child {
+  pid_t pid = -1;
+  std::string errPath;
+};
+
+Child launch(const Launch& l) {
+  Child c;
+  std::vector<char*> argv{const_cast<char*>(QUILLORA_STILL)};
+  for (const std::string& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int errFd = l.stderrFd;
+  if (errFd < 0) {
+    c.errPath = errFile();
+    errFd = open(c.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
+  c.pid = fork();
+  if (c.pid == 0) {  // only async-signal-safe calls from here to exec
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+      action.sa_handler = std::find(l.ignored.begin(), l.ignored.end(), sig) != l.ignored.end() ? SIG_IGN : SIG_DFL;
+      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    rlimit limit = {l.fileSizeLimit, l.fileSizeLimit};
+    if (l.fileSizeLimit != RLIM_INFINITY) setrlimit(RLIMIT_FSIZE, &limit);
+    rlimit noCore = {0, 0};  // the crash signals would dump the whole process
+    setrlimit(RLIMIT_CORE, &noCore);
+    dup2(errFd, 2);
+    execve(QUILLORA_STILL, argv.data(), environ);
+    _exit(127);
+  }
+  if (l.stderrFd < 0) close(errFd);
+  return c;
+}
+
+Ended collect(const Child& c) {
+  Ended e;
+  int wstatus = 0;
+  if (c.pid > 0 && waitpid(c.pid, &wstatus, 0) == c.pid) {
+    e.bySignal = WIFSIGNALED(wstatus);
+    e.number = e.bySignal ? WTERMSIG(wstatus) : WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  if (!c.errPath.empty()) {
+    e.err = readBytes(c.errPath);
+    unlink(c.errPath.c_str());
+  }
+  return e;
+}
+
+// Polls until the tool's stderr holds a whole line: the estimate of a long
+// render, printed once its first frames have been timed, so that it is
+// surely drawing by then.
+bool waitForLine(const Child& c) {
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+       std::chrono::steady_clock::now() < deadline;) {
+    if (readBytes(c.errPath).find('\n') != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The signals a running process ignores (bit n − 1 for signal n), from /proc.
+uint64_t ignoredSignals(pid_t pid) {
+  std::string status = readBytes("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\nSigIgn:");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 8, nullptr, 16);
+}
+
+// A render a day long ended by each signal whose default action ends a
+// process (all but SIGKILL, which cannot be caught), sent once the render is
+// under way: the run ends by that same signal, as it would have without the
+// tool's cleanup, and the half-made picture's temporary file is gone. A
+// crash signal may instead end the run through the sanitizers' report in the
+// sanitizer build, with a non-zero status. SIGHUP and SIGINT handed down
+// ignored (nohup, a background job) stay ignored: the render goes on through
+// them until a SIGTERM.
+TEST(StillEnding, EverySignalThatEndsARenderLeavesNoFile) {
+  struct Case {
+    int sent;
+    int endsBy;
+    bool crash = false;
+    std::vector<int> ignored = {};
+  };
+  const int rt = SIGRTMIN;
+  const Case cases[] = {
+      {SIGTERM, SIGTERM},  {SIGINT, SIGINT},     {SIGHUP, SIGHUP},           {SIGQUIT, SIGQUIT},
+      {SIGPIPE, SIGPIPE},  {SIGUSR1, SIGUSR1},   {SIGUSR2, SIGUSR2},         {SIGALRM, SIGALRM},
+      {SIGABRT, SIGABRT},  {SIGXCPU, SIGXCPU},   {SIGXFSZ, SIGXFSZ},         {SIGVTALRM, SIGVTALRM},
+      {SIGPROF, SIGPROF},  {SIGPOLL, SIGPOLL},   {SIGPWR, SIGPWR},           {SIGSYS, SIGSYS, true},
+      {SIGSEGV, SIGSEGV, true}, {SIGBUS, SIGBUS, true}, {SIGFPE, SIGFPE, true}, {SIGILL, SIGILL, true},
+      {SIGTRAP, SIGTRAP, true}, {rt, rt},        {SIGHUP, SIGTERM, false, {SIGHUP, SIGINT}},
+  };
+  // A few at a time: each render holds some 170 MB (500 MB under the sanitizers).
+  constexpr size_t kAtOnce = 4;
+  for (size_t first = 0; first < std::size(cases); first += kAtOnce) {
+    struct Run {
+      ScratchDir dir;
+      Child child;
+    };
+    size_t count = std::min(kAtOnce, std::size(cases) - first);
+    std::vector<Run> runs(count);
+    for (size_t k = 0; k < count; ++k) {
+      Launch l;
+      l.args = {"--seed", "1", "--seconds", "86400", "--size", "64x64", "--output", runs[k].dir / "day.png"};
+      l.ignored = cases[first + k].ignored;
+      runs[k].child = launch(l);
+      ASSERT_GT(runs[k].child.pid, 0);
+    }
+    for (size_t k = 0; k < count; ++k) {
+      const Case& c = cases[first + k];
+      SCOPED_TRACE(std::string("sent ") + strsignal(c.sent) +
+                   (c.ignored.empty() ? "" : ", SIGHUP and SIGINT ignored"));
+      bool drawing = waitForLine(runs[k].child);
+      EXPECT_TRUE(drawing) << "no estimate within the deadline";
+      if (!c.ignored.empty()) {
+        // Ignored signals are dropped when sent, so only the SIGTERM can end it.
+        uint64_t ignoredNow = ignoredSignals(runs[k].child.pid);
+        for (int sig : c.ignored) EXPECT_TRUE(ignoredNow >> (sig - 1) & 1) << strsignal(sig) << " no longer ignored";
+        kill(runs[k].child.pid, SIGINT);
+      }
+      kill(runs[k].child.pid, c.sent);
+      if (c.sent != c.endsBy) kill(runs[k].child.pid, c.endsBy);
+      Ended e = collect(runs[k].child);
+      if (c.crash && !e.bySignal) {
+        EXPECT_NE(e.number, 0) << e.describe();
+      } else {
+        EXPECT_TRUE(e.bySignal && e.number == c.endsBy) << e.describe();
+      }
+      std::set<std::string> left = ScratchDir::entries(runs[k].dir.path);
+      EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
+    }
+  }
+}
+
+// `quillora-still ... 2>&1 | head -c 0`: stderr is a pipe whose reader has
+// gone, and the seed line (no --seed) raises SIGPIPE. The run ends by it, as
+// any program writing to such a pipe does, and leaves no file.
+TEST(StillEnding, StderrToAClosedPipeEndsBySigpipeAndLeavesNoFile) {
+  ScratchDir dir;
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  Launch l;
+  l.args = {"--seconds", "0.2", "--size", "64x64", "--output", dir / "piped.png"};
+  l.stderrFd = ends[1];
+  Ended e = collect(launch(l));
+  close(ends[1]);
+  EXPECT_TRUE(e.bySignal && e.number == SIGPIPE) << e.describe();
+  std::set<std::string> left = ScratchDir::entries(dir.path);
+  EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
+}
+
+// A file size limit (ulimit -f) below the picture's: the write past it
+// raises SIGXFSZ, which ends the run; with SIGXFSZ ignored the write fails
+// instead (EFBIG), which is one line and status 1. Either way no file is left.
+TEST(StillEnding, AWriteCutShortByAFileSizeLimitLeavesNoFile) {
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+    ScratchDir dir;
+    Launch l;
+    // 0.2 s in, the picture is a small burst: a PNG of some 300 bytes.
+    l.args = {"--seed", "1", "--seconds", "0.2", "--size", "320x180", "--output", dir / "limited.png"};
+    l.fileSizeLimit = 150;
+    if (ignored) l.ignored = {SIGXFSZ};
+    Ended e = collect(launch(l));
+    if (ignored) {
+      EXPECT_TRUE(!e.bySignal && e.number == 1) << e.describe();
+      EXPECT_TRUE(e.err.starts_with("quillora-still: cannot write '" + dir / "limited.png" + "': File too large\n"))
+          << e.err;
+      EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
+    } else {
+      EXPECT_TRUE(e.bySignal && e.number == SIGXFSZ) << e.describe();
+    }
+    std::set<std::string> left = ScratchDir::entries(dir.path);
+    EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin();
+  }
+}
+
+// A full file system and a read-only one, each a tmpfs mounted in a mount
+// namespace of the test's own (which needs root, or is skipped): one line
+// naming the cause, status 1, and nothing left on the file system.
+TEST(StillEnding, AFullOrReadOnlyFileSystemGivesOneLineAndNoFile) {
+  struct Case {
+    const char* what;
+    const char* options;  // tmpfs mount options: one page of 4 KiB is less than the picture's file
+    const char* cause;
+  } cases[] = {{"full", "size=4k", "No space left on device"}, {"read-only", "ro", "Read-only file system"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    mkdir((dir / "fs").c_str(), 0755);
+    std::string out = dir / "fs/still.png";
+    // The tool runs inside the namespace; its status and what the file
+    // system holds afterwards are written outside it. The first frame, black,
+    // 2048x1024: a PNG of some 6 KB.
+    std::string script =
+        "mount -t tmpfs -o \"$1\" quillora-test \"$2\" || exit 99\n"
+        "\"$3\" --seed 1 --seconds 0 --size 2048x1024 --output \"$4\" 2>\"$5\"\n"
+        "echo $? >\"$6\"\n"
+        "ls -A \"$2\" >\"$7\"\n";
+    std::string errPath = dir / "err", statusPath = dir / "status", listPath = dir / "list";
+    ToolRun r = finish(start("/usr/bin/unshare",
+                             {"--mount", "--propagation", "private", "sh", "-c", script, "sh", c.options, dir / "fs",
+                              QUILLORA_STILL, out, errPath, statusPath, listPath},
+                             errFile()));
+    if (r.status != 0) GTEST_SKIP() << "no tmpfs in a mount namespace here: " << r.err;
+    std::string err = readBytes(errPath);
+    EXPECT_EQ(readBytes(statusPath), "1\n") << err;
+    EXPECT_EQ(err, "quillora-still: cannot write '" + out + "': " + c.cause + "\n");
+    EXPECT_EQ(readBytes(listPath), "") << "left on the file system";
   }
 }
 
