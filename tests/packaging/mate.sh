@@ -56,7 +56,8 @@ cleanup() {
     # program holds the password files' lock: try again for a while.
     wait_until 10 userdel "$user" 2>/dev/null || { userdel -f "$user" 2>/dev/null || echo "could not remove the user $user"; }
   fi
-  [ -n "${QUILLORA_MATE_DEBUG:-}" ] && cp "$work/session.log" /tmp/mate-session.log
+  # QUILLORA_MATE_DEBUG=1 runs the screensaver with --debug, for this log.
+  [ "$failures" -gt 0 ] && [ -f "$work/session.log" ] && { echo "--- the session's log, last lines:"; tail -n 20 "$work/session.log"; }
   rm -rf "$work"
 }
 
