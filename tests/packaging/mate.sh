@@ -115,8 +115,25 @@ INNER
   else
     fail "--deactivate: the display mode still runs after 3 s"
   fi
-  if grep -q 'quillora-xscreensaver:' "$work/session.log"; then
-    fail "the display mode complained: $(grep -m3 'quillora-xscreensaver:' "$work/session.log" | tr '\n' ' ')"
+  # The preferences list the mode and preview it: the chosen theme runs in
+  # their preview pane, and closing them ends it.
+  as_user mate-screensaver-preferences >"$work/prefs.log" 2>&1 &
+  prefs=$!
+  if wait_until 30 hack_running; then
+    echo "ok: mate-screensaver-preferences previews it: $(pgrep -u "$user" -a -f "^$hack" | head -n1)"
+    wait_until 30 screen_lit && echo "ok: the preview shows the shells ($(lit_per_mille) per mille of the screen lit)" \
+      || fail "the preview stayed dark"
+  else
+    fail "mate-screensaver-preferences: no preview of the display mode within 30 s: $(tail -n 3 "$work/prefs.log" | tr '\n' ' ')"
+  fi
+  # Closed as a session ends it (runuser does not pass the signal on).
+  for pid in $(pgrep -u "$user" -f '^mate-screensaver-preferences'); do kill -TERM "$pid"; done
+  wait_until 5 gone "$prefs"
+  wait_until 3 hack_gone && echo "ok: closing the preferences ended the preview within 3 s" \
+    || fail "the preview still runs 3 s after the preferences closed"
+
+  if grep -q 'quillora-xscreensaver:' "$work/session.log" "$work/prefs.log"; then
+    fail "the display mode complained: $(grep -h -m3 'quillora-xscreensaver:' "$work/session.log" "$work/prefs.log" | tr '\n' ' ')"
   fi
   exit $((failures > 0))
 }
