@@ -41,8 +41,10 @@ as_user() {
   runuser -u "$user" -- env "${vars[@]}" "$@"
 }
 
-# Ends what the test started, by process id, and removes the user.
+# Ends what the test started, by process id, and removes the user; a
+# second signal while it runs would leave the user behind, so it ignores them.
 cleanup() {
+  trap '' TERM INT HUP
   if [ -n "${session:-}" ]; then
     kill -TERM "$session" 2>/dev/null
     for pid in $(pgrep -u "$user" -x mate-screensave); do kill -TERM "$pid" 2>/dev/null; done
