@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
     case ParseResult::kHelp:
       std::fputs(kUsageText, stdout);
       return 0;
+    case ParseResult::kVersion:
+      std::puts(message);
+      return 0;
     case ParseResult::kError:
       std::fprintf(stderr, "quillora-still: %s (see --help)\n", message);
       return 2;

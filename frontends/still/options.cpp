@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quillora_version.h"
+
 const char kUsageText[] =
     "usage: quillora-still [--seed N] [--seconds T] [--size WxH] [--frames K] [--trail N] --output FILE.png\n"
     "\n"
@@ -20,6 +22,7 @@ const char kUsageText[] =
     "  --trail N     draw only the last N frames before T, 1..99999 (see below)\n"
     "  --output F    the PNG to write; must end in .png (required)\n"
     "  --help        show this text\n"
+    "  --version     show the version\n"
     "\n"
     "Frame n is due at virtual time floor(n * 1000 / 60) ms and presented then, or\n"
     "at the first later millisecond at which the screensaver's clock holds a whole\n"
@@ -107,6 +110,10 @@ ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* mes
   for (int i = 1; i < argc; ++i) {
     const char* opt = argv[i];
     if (std::strcmp(opt, "--help") == 0 || std::strcmp(opt, "-h") == 0) return ParseResult::kHelp;
+    if (std::strcmp(opt, "--version") == 0) {
+      std::snprintf(message, static_cast<size_t>(size), "quillora-still %s", kQuilloraVersion);
+      return ParseResult::kVersion;
+    }
     bool* given = nullptr;
     if (std::strcmp(opt, "--seed") == 0) given = &options.seedGiven;
     else if (std::strcmp(opt, "--seconds") == 0) given = &secondsGiven;

@@ -20,10 +20,10 @@ struct StillOptions {
   const char* output = nullptr;
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 // Fills options from argv. On kError, message holds one line (no newline)
-// that names the offending argument.
+// that names the offending argument; on kVersion, the version line.
 ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* message, int messageSize);
 
 extern const char kUsageText[];

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quillora_version.h"
+
 const char kUsageText[] =
     "usage: quillora-xscreensaver [--root] [--window-id ID]\n"
     "\n"
@@ -16,6 +18,7 @@ const char kUsageText[] =
     "                       without --root (XScreenSaver's settings give both\n"
     "                       for the preview)\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "Without a window option it opens a 1280x720 window of its own. It follows the\n"
     "window's size, never ends on keys, buttons or pointer motion (the host does\n"
@@ -57,6 +60,10 @@ ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, W
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-help") == 0 || std::strcmp(arg, "-h") == 0) {
       return ParseResult::kHelp;
+    }
+    if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-version") == 0) {
+      std::snprintf(message, static_cast<size_t>(messageSize), "quillora-xscreensaver %s", kQuilloraVersion);
+      return ParseResult::kVersion;
     }
     if (named(arg, "--root")) {
       root = true;

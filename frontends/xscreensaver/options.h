@@ -9,12 +9,13 @@ enum class WindowChoice {
   kGiven,   // --window-id ID
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 // Fills choice (and windowId for kGiven, or for kRoot when
 // XSCREENSAVER_WINDOW names one; 0 means the screen's root window).
 // --window-id wins over --root, and the last --window-id over earlier ones. On
-// kError, message holds one line (no newline) naming the offending argument.
+// kError, message holds one line (no newline) naming the offending argument;
+// on kVersion, the version line.
 ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, WindowChoice& choice,
                          unsigned long& windowId, char* message, int messageSize);
 

@@ -38,6 +38,7 @@ static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned lo
   switch (parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), choice, id, message, sizeof message)) {
     case ParseResult::kRun: return;
     case ParseResult::kHelp: std::fputs(kUsageText, stdout); std::exit(0);
+    case ParseResult::kVersion: std::puts(message); std::exit(0);
     case ParseResult::kError: fail(message);
   }
 }

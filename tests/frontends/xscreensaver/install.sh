@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix puts the display mode and its settings
-# file where XScreenSaver looks for them, beside the standalone program.
+# file where XScreenSaver looks for them under that prefix, beside the
+# standalone program, with MATE's entry naming the display mode by its full
+# path there, and the man pages.
 # usage: install.sh BUILD_DIR CMAKE
 set -u
 build=$1
@@ -27,5 +29,16 @@ if [ -f "$xml" ]; then
 else
   fail "no share/xscreensaver/config/quillora.xml"
 fi
+entry=$prefix/share/applications/screensavers/quillora.desktop
+if [ -f "$entry" ]; then
+  grep -qx "Exec=$hack --root" "$entry" || fail "the desktop entry's Exec is not '$hack --root': $(grep '^Exec=' "$entry")"
+  grep -qx "TryExec=$hack" "$entry" || fail "the desktop entry's TryExec is not '$hack'"
+  grep -qx "Categories=Screensaver;" "$entry" || fail "the desktop entry is not in the Screensaver category"
+else
+  fail "no share/applications/screensavers/quillora.desktop"
+fi
+for page in man1/quillora.1.gz man1/quillora-still.1.gz man6/quillora.6.gz; do
+  zcat "$prefix/share/man/$page" 2>/dev/null | grep -q '^\.TH ' || fail "no man page share/man/$page"
+done
 [ "$failures" = 0 ] && echo "install: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
 exit $((failures > 0))

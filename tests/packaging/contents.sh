@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# What the package holds: every file at its path with its mode, owned by
+# root, nothing else; its control fields; its man pages and changelog
+# carrying the version.
+# usage: contents.sh DEB VERSION
+set -u
+deb=$1 version=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# mode path, for every file a Debian user gets; programs 0755, data 0644.
+expected="-rwxr-xr-x ./usr/bin/quillora
+-rwxr-xr-x ./usr/bin/quillora-still
+-rwxr-xr-x ./usr/libexec/xscreensaver/quillora
+-rw-r--r-- ./usr/share/xscreensaver/config/quillora.xml
+-rw-r--r-- ./usr/share/applications/screensavers/quillora.desktop
+-rw-r--r-- ./usr/share/man/man1/quillora.1.gz
+-rw-r--r-- ./usr/share/man/man1/quillora-still.1.gz
+-rw-r--r-- ./usr/share/man/man6/quillora.6.gz
+-rw-r--r-- ./usr/share/doc/quillora/copyright
+-rw-r--r-- ./usr/share/doc/quillora/changelog.gz"
+dpkg-deb --contents "$deb" >"$work/listing" || { echo "FAIL: dpkg-deb --contents"; exit 1; }
+while read -r mode path; do
+  line=$(awk -v p="$path" '$6 == p' "$work/listing")
+  [ -n "$line" ] || { fail "no $path"; continue; }
+  set -- $line
+  [ "$1" = "$mode" ] || fail "$path has mode $1, not $mode"
+  [ "$2" = root/root ] || fail "$path is owned by $2, not root/root"
+done <<<"$expected"
+# Files beyond those: only further man pages (a program added later brings
+# its own) and further programs in bin/.
+awk '$1 !~ /^d/ {print $6}' "$work/listing" | while read -r path; do
+  grep -qF " $path" <<<"$expected" && continue
+  case $path in
+    ./usr/share/man/man[1-8]/*.gz|./usr/bin/quillora-*) echo "also: $path" ;;
+    *) echo "FAIL: unexpected file $path" ;;
+  esac
+done | tee "$work/extra"
+grep -q '^FAIL' "$work/extra" && failures=$((failures + 1))
+# Directories: 0755, root's.
+awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print "FAIL: directory " $6 " has mode " $1}' "$work/listing" | tee "$work/dirs"
+[ -s "$work/dirs" ] && failures=$((failures + 1))
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = quillora ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture is '$(field Architecture)'"
+# The libraries the programs are linked with (GLUT, libpng, EGL, GLX, Xlib,
+# the C and C++ runtimes): dpkg-shlibdeps names the packages holding them.
+# names FIELD: the package names in a relation field, one a line.
+names() { field "$1" | tr ',|' '\n\n' | awk 'NF {print $1}'; }
+depends=$(field Depends)
+for lib in libc6 libstdc++6 libglut3.12 libpng16-16 libegl1 libglx0 libx11-6; do
+  names Depends | grep -qxF "$lib" || fail "Depends has no $lib: $depends"
+done
+names Depends | grep -q xscreensaver && fail "Depends names XScreenSaver, which is only recommended: $depends"
+names Recommends | grep -qxF xscreensaver || fail "Recommends has no xscreensaver: '$(field Recommends)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+
+# The version in what the user reads.
+dpkg-deb -x "$deb" "$work/root"
+for page in man1/quillora.1 man1/quillora-still.1 man6/quillora.6; do
+  th=$(zcat "$work/root/usr/share/man/$page.gz" | grep -m1 '^\.TH')
+  grep -qF "\"Quillora $version\"" <<<"$th" || fail "$page does not carry version $version: $th"
+done
+head=$(zcat "$work/root/usr/share/doc/quillora/changelog.gz" | head -n1)
+[ "$head" = "quillora ($version) unstable; urgency=medium" ] || fail "changelog starts '$head'"
+grep -qx "Exec=/usr/libexec/xscreensaver/quillora --root" "$work/root/usr/share/applications/screensavers/quillora.desktop" \
+  || fail "the desktop entry's Exec is not the installed display mode: $(grep ^Exec "$work/root/usr/share/applications/screensavers/quillora.desktop")"
+[ "$failures" = 0 ] && echo "contents: $(awk '$1 !~ /^d/' "$work/listing" | wc -l) files, all in place; Depends: $depends"
+exit $((failures > 0))
