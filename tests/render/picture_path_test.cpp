@@ -186,7 +186,7 @@ class PicturePathTest : public ::testing::Test {
 };
 
 // A run as the show draws and presents it: 24 frames from black, a resize
-// (grow) after frame 8, the picture set to level 1 after frame 16. Returns
+// (grow) after frame 8, the picture set to level 60 after frame 16. Returns
 // what each frame put on the screen, read before its swap. swap stands for
 // the driver's swap.
 static std::vector<Picture> runShowFrames(SwapFunction swap) {
@@ -195,7 +195,7 @@ static std::vector<Picture> runShowFrames(SwapFunction swap) {
   resizeWindow(width, height);
   for (int k = 0; k < 24; ++k) {
     if (k == 8) resizeWindow(width = 401, height = 233);
-    if (k == 16) setPictureLevel(1);
+    if (k == 16) setPictureLevel(60);
     poseFrame(k);
     renderFrameToPresent();
     pictures.push_back(readBack(width, height));
@@ -250,7 +250,7 @@ TEST_F(PicturePathTest, BothPathsGiveTheSameFramesPixelForPixel) {
   setPicturePath(PicturePath::kKeptPicture);
   std::vector<Picture> kept = runShowFrames(swapWindow);
   // Not trivial: trails build up and change from frame to frame, the resize
-  // starts again from black, and level 1 lifts the unlit pixels.
+  // starts again from black, and level 60 lifts the unlit pixels.
   ASSERT_GT(differingBytes(kept[6], kept[7]), kept[7].size() / 50);
   ASSERT_GT(differingBytes(kept[22], kept[23]), kept[23].size() / 50);
 
