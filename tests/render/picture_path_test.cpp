@@ -214,11 +214,14 @@ static size_t differingBytes(const Picture& a, const Picture& b) {
 
 TEST_F(PicturePathTest, TheCopyingSwapIsProvedToKeepTheBackBufferAndFramesAreThenDrawnInPlace) {
   resizeWindow(kWidth, kHeight);
+  // Without the configuration's promise nothing is tried.
+  EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(false, swapWindow));
+  EXPECT_EQ(picturePath(), PicturePath::kKeptPicture);
   EXPECT_TRUE(swapKeepsBackBuffer(swapWindow));
   // The proof leaves black behind it in the whole buffer.
   Picture after = readBack(kWidth, kHeight);
   EXPECT_EQ(differingBytes(after, Picture(after.size(), 0)), 0u);
-  ASSERT_TRUE(drawInPlaceIfSwapKeepsBuffer(swapWindow));
+  ASSERT_TRUE(drawInPlaceIfSwapKeepsBuffer(true, swapWindow));
   EXPECT_EQ(picturePath(), PicturePath::kInPlace);
   // Nothing of the kept picture exists in place.
   EXPECT_EQ(historyTexture, 0u);
@@ -237,7 +240,7 @@ TEST_F(PicturePathTest, ASwapThatDoesNotKeepTheBufferLeavesTheKeptPicture) {
     setPicturePath(PicturePath::kKeptPicture);
     resizeWindow(kWidth, kHeight);
     EXPECT_FALSE(swapKeepsBackBuffer(c.swap)) << c.what;
-    EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(c.swap)) << c.what;
+    EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(true, c.swap)) << c.what;
     EXPECT_EQ(picturePath(), PicturePath::kKeptPicture) << c.what;
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -254,13 +257,13 @@ TEST_F(PicturePathTest, BothPathsGiveTheSameFramesPixelForPixel) {
   ASSERT_GT(differingBytes(kept[6], kept[7]), kept[7].size() / 50);
   ASSERT_GT(differingBytes(kept[22], kept[23]), kept[23].size() / 50);
 
-  ASSERT_TRUE(drawInPlaceIfSwapKeepsBuffer(swapWindow));
+  ASSERT_TRUE(drawInPlaceIfSwapKeepsBuffer(true, swapWindow));
   std::vector<Picture> inPlace = runShowFrames(swapWindow);
   ASSERT_EQ(picturePath(), PicturePath::kInPlace);
   EXPECT_EQ(historyTexture, 0u);
 
   setPicturePath(PicturePath::kKeptPicture);
-  ASSERT_FALSE(drawInPlaceIfSwapKeepsBuffer(swapThenNoise));
+  ASSERT_FALSE(drawInPlaceIfSwapKeepsBuffer(true, swapThenNoise));
   std::vector<Picture> fallback = runShowFrames(swapThenNoise);
   for (size_t k = 0; k < kept.size(); ++k) {
     EXPECT_EQ(differingBytes(inPlace[k], kept[k]), 0u) << "in place, frame " << k;
