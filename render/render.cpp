@@ -457,8 +457,8 @@ bool swapKeepsBackBuffer(SwapFunction swap) {
   return kept;
 }
 
-bool drawInPlaceIfSwapKeepsBuffer(SwapFunction swap) {
-  if (!swapKeepsBackBuffer(swap)) return false;
+bool drawInPlaceIfSwapKeepsBuffer(bool swapCopies, SwapFunction swap) {
+  if (!swapCopies || !swapKeepsBackBuffer(swap)) return false;
   enterInPlace();
   return true;
 }

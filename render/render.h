@@ -47,18 +47,19 @@ PicturePath picturePath();
 // its one colour buffer holds the picture from frame to frame.
 void drawInPlaceOnUnswappedSurface();
 
-// For a double-buffered drawable whose configuration promises that a swap
-// copies the back buffer and leaves it as it was (GLX_SWAP_COPY_OML,
-// WGL_SWAP_COPY_ARB). The promise is tested before it is trusted: the back
-// buffer is filled with a barely visible level, swapped with swap (the
-// front end's buffer swap, with this context current) and read back, then
-// again with black. Where it came back unchanged both times, frames are drawn
-// in place from then on and this returns true; otherwise the kept picture
-// stays, and it returns false. Leaves the back buffer black. Call once, on
-// the current context, before the first frame (the show's start-up may be
-// on its way on other threads).
+// For a double-buffered drawable, once on its new context, before the first
+// frame (the show's start-up may be on its way on other threads). swapCopies
+// is whether the drawable's configuration promises that a swap copies the
+// back buffer and leaves it as it was (GLX_SWAP_COPY_OML, WGL_SWAP_COPY_ARB);
+// without the promise nothing happens and the kept picture stays. With it
+// the promise is tested before it is trusted: the back buffer is filled with
+// a barely visible level, swapped with swap (the front end's buffer swap,
+// with this context current) and read back, then again with black. Where it
+// came back unchanged both times, frames are drawn in place from then on and
+// this returns true; otherwise the kept picture stays, and it returns false.
+// Leaves the back buffer black.
 using SwapFunction = void (*)();
-bool drawInPlaceIfSwapKeepsBuffer(SwapFunction swap);
+bool drawInPlaceIfSwapKeepsBuffer(bool swapCopies, SwapFunction swap);
 
 // Viewport and projection for a width × height drawable (60° vertical field
 // of view, near 0.1, far 40), and the kept picture resized to it and set to
