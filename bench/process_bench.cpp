@@ -95,14 +95,16 @@ static std::string runWithProbe(const char* program, const char* argument, const
 // configuration does not promise a copying swap, so quillora keeps its
 // picture; the in-place figures are those of the same front end built with
 // the frame seam (tests/support/frame_seam.cpp), told to take the copy path
-// (it proves the swap first, as the front ends do).
+// (it proves the swap first, as the front ends do: two swaps before its
+// first frame, which the probe must not count as frames).
 struct Screensaver {
   const char* program;
   std::vector<std::string> settings;
+  int proofSwaps;
 };
 static Screensaver screensaverOnPath(bool inPlace) {
-  if (!inPlace) return {QUILLORA_PROGRAM, {}};
-  return {QUILLORA_SEAM_PROGRAM, {"QUILLORA_TEST_PICTURE_PATH=in-place"}};
+  if (!inPlace) return {QUILLORA_PROGRAM, {}, 0};
+  return {QUILLORA_SEAM_PROGRAM, {"QUILLORA_TEST_PICTURE_PATH=in-place"}, 2};
 }
 
 // Runs program until its frames-th swap; the clock is read just before the exec.
@@ -142,7 +144,7 @@ static bool sampleBoth(benchmark::State& state, int frames, std::vector<ProbeRep
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
       bool runOurs = (k == 0) == oursFirst;
-      ProbeReport r = runOurs ? runProbed(screensaver.program, frames, screensaver.settings)
+      ProbeReport r = runOurs ? runProbed(screensaver.program, frames + screensaver.proofSwaps, screensaver.settings)
                               : runProbed(QUILLORA_FLOOR_PROGRAM, frames);
       if (!r.ok) {
         state.SkipWithError(runOurs ? "the screensaver did not reach the probed frame" : "the floor program did not reach the probed frame");

@@ -223,6 +223,11 @@ void keepPresentedPicture() {
   // drawn, so it is drawn again, the same calls on the same stores giving
   // the same pixels, and kept from there.
   renderFrame();
+  // In place nothing here waits for the driver (the copy does, on the kept
+  // path): without a wait, a driver that bins whole frames (llvmpipe) would
+  // hold this frame's 400,000 points and the next frame's at once, some 30 MB
+  // more at the peak, where every other frame's swap has waited for it.
+  if (path == PicturePath::kInPlace) glFinish();
 }
 
 // A flat picture of one level over every pixel of the viewport, drawn in the
