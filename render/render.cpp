@@ -24,6 +24,7 @@ static bool keepAfterPresent = false;  // this frame's picture is kept once it i
 // buffer holds it, so all that is kept here is whether the next frame starts
 // from a flat level instead (after a reset, or setPictureLevel).
 static PicturePath path = PicturePath::kKeptPicture;
+static bool pathDecided = false;   // a front end has chosen: later calls change nothing
 static bool inPlaceSized = false;  // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
@@ -390,6 +391,7 @@ PicturePath picturePath() { return path; }
 
 void setPicturePath(PicturePath chosen) {
   path = chosen;
+  pathDecided = false;
   keepAfterPresent = false;
   startsFlat = false;
   inPlaceSized = false;
@@ -409,7 +411,11 @@ static void enterInPlace() {
   startInPlacePicture(viewport[2], viewport[3]);
 }
 
-void drawInPlaceOnUnswappedSurface() { enterInPlace(); }
+void drawInPlaceOnUnswappedSurface() {
+  if (pathDecided) return;
+  enterInPlace();
+  pathDecided = true;
+}
 
 // Where the proof looks: a 3 × 3 grid over the viewport, corners included.
 // The viewport of a new context is its drawable's whole size.
@@ -463,7 +469,10 @@ bool swapKeepsBackBuffer(SwapFunction swap) {
 }
 
 bool drawInPlaceIfSwapKeepsBuffer(bool swapCopies, SwapFunction swap) {
+  if (pathDecided) return path == PicturePath::kInPlace;
+  pathDecided = true;
   if (!swapCopies || !swapKeepsBackBuffer(swap)) return false;
   enterInPlace();
+  pathDecided = true;
   return true;
 }

@@ -37,6 +37,8 @@ void setPointScale(float scale);
 
 // Where the picture lives between frames, decided once per context, before
 // its first frame: the kept texture unless a front end says otherwise below.
+// The first of the two calls below decides; any later call changes nothing
+// (and drawInPlaceIfSwapKeepsBuffer then answers whether frames are in place).
 enum class PicturePath {
   kKeptPicture,  // the texture, drawn back at the start of every frame and copied at its end
   kInPlace,      // the draw buffer itself: every frame is drawn on the one before

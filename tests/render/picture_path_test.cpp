@@ -217,6 +217,10 @@ TEST_F(PicturePathTest, TheCopyingSwapIsProvedToKeepTheBackBufferAndFramesAreThe
   // Without the configuration's promise nothing is tried.
   EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(false, swapWindow));
   EXPECT_EQ(picturePath(), PicturePath::kKeptPicture);
+  // Decided once: a second call, promise or not, changes nothing.
+  EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(true, swapWindow));
+  EXPECT_EQ(picturePath(), PicturePath::kKeptPicture);
+  setPicturePath(PicturePath::kKeptPicture);  // the seam: undecided again
   EXPECT_TRUE(swapKeepsBackBuffer(swapWindow));
   // The proof leaves black behind it in the whole buffer.
   Picture after = readBack(kWidth, kHeight);
@@ -241,6 +245,8 @@ TEST_F(PicturePathTest, ASwapThatDoesNotKeepTheBufferLeavesTheKeptPicture) {
     resizeWindow(kWidth, kHeight);
     EXPECT_FALSE(swapKeepsBackBuffer(c.swap)) << c.what;
     EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(true, c.swap)) << c.what;
+    // Once decided, not even a swap that keeps the buffer changes it.
+    EXPECT_FALSE(drawInPlaceIfSwapKeepsBuffer(true, swapWindow)) << c.what;
     EXPECT_EQ(picturePath(), PicturePath::kKeptPicture) << c.what;
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
