@@ -76,8 +76,10 @@ static void registerWindowClass(HINSTANCE instance) {
 }
 
 // A pixel format whose swap copies the back buffer and leaves it as it was
-// (WGL_SWAP_COPY_ARB), double-buffered RGB of 8 bits per channel, or 0 where
-// the driver offers none or no WGL_ARB_pixel_format. Asking needs a current
+// (WGL_SWAP_COPY_ARB), double-buffered RGB of 8 bits per channel and the
+// driver's own (never Windows' generic software renderer, which copies but
+// has only GL 1.1), or 0 where the driver offers none or no
+// WGL_ARB_pixel_format. Asking needs a current
 // context, so a throwaway one is made on a hidden window of a stock class
 // (whose destruction ends nothing here) and dropped again.
 static int chooseSwapCopyFormat(HDC dc, const PIXELFORMATDESCRIPTOR& wanted) {
@@ -91,7 +93,7 @@ static int chooseSwapCopyFormat(HDC dc, const PIXELFORMATDESCRIPTOR& wanted) {
     auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
         reinterpret_cast<void (*)()>(wglGetProcAddress("wglChoosePixelFormatARB")));
     const int copying[] = {WGL_DRAW_TO_WINDOW_ARB, TRUE, WGL_SUPPORT_OPENGL_ARB, TRUE, WGL_DOUBLE_BUFFER_ARB, TRUE,
-                           WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB,
+                           WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
                            WGL_RED_BITS_ARB, 8, WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8,
                            WGL_SWAP_METHOD_ARB, WGL_SWAP_COPY_ARB, 0};
     UINT count = 0;
