@@ -103,12 +103,21 @@ static bool windowSeen = true;
 static void onWindowStatus(int state) { windowSeen = state != GLUT_HIDDEN && state != GLUT_FULLY_COVERED; }
 
 static void onDisplay() {}  // every frame is drawn by onIdle
+// Unseen, nothing is swapped, so no failed request would tell that a host
+// has destroyed the window (freeglut says it is hidden first): after each
+// step the server is asked about it, and a failed answer reaches onXError.
+static void askAfterWindow() {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(glXGetCurrentDisplay(), showWindow, &attributes);
+}
+
 // Unseen, an idle call with no step due rests a millisecond rather than
 // polling the clock flat out for the rest of the frame's time.
 static void onIdle() {
   endIfWindowDestroyed();
   if (windowSeen) idleShow(present);
-  else if (!idleShowUndrawn(0)) platformSleep(1);
+  else if (idleShowUndrawn(0)) askAfterWindow();
+  else platformSleep(1);
 }
 static void onReshape(int width, int height) { resizeShow(width, height); }
 static void onKeyboard(unsigned char, int, int) { if (pressEndsShow()) std::exit(0); }

@@ -3,7 +3,8 @@
 # the program (a test build of quillora or quillora-xscreensaver with the
 # frame seam, tests/support/frame_seam.cpp, which reports its step and swap
 # counts) runs in its window on a 640x480 Xvfb; the window is unmapped, then
-# mapped again, then covered entirely by another window, then uncovered.
+# mapped again, then covered entirely by another window, then uncovered, and
+# last unmapped and destroyed, which must end it quietly.
 # While unseen the swap count must not move while the step count does; once
 # seen again it must draw again. The picture's path is forced to PATH (kept
 # or in-place) and must be the one the program says it took.
@@ -73,8 +74,19 @@ unseen "covered"
 kill "$cover"; wait "$cover" 2>/dev/null; cover=
 seen_again "uncovered"
 
-kill -TERM "$pid"
-wait_until "$window_deadline" gone "$pid" || fail "SIGTERM did not end it"
+# Destroyed while nobody can see it (a host closing its window): with no
+# frame swapped, it must still notice and end quietly with status 0.
+xdotool windowunmap "$wid"
+unseen "unmapped before its destruction"
+xdotool windowclose "$wid"
+if wait_until "$window_deadline" gone "$pid"; then
+  wait "$pid"; status=$?
+  [ "$status" = 0 ] || fail "destroyed while unmapped: status $status, not 0"
+  echo "destroyed while unmapped: ended with status $status"
+else
+  fail "destroyed while unmapped: still running $window_deadline s later"
+  kill -TERM "$pid"
+fi
 pid=
 [ "$failures" = 0 ] && echo "unseen ($path): every check passed" || echo "unseen ($path): $failures check(s) failed"
 exit $((failures > 0))
