@@ -91,11 +91,28 @@ static std::string runWithProbe(const char* program, const char* argument, const
   return text;
 }
 
+// The screensaver on either home of the picture: on Xvfb freeglut's
+// configuration does not promise a copying swap, so quillora keeps its
+// picture; the in-place figures are those of the same front end built with
+// the frame seam (tests/support/frame_seam.cpp), told to take the copy path
+// (it proves the swap first, as the front ends do: two swaps before its
+// first frame, which the probe must not count as frames).
+struct Screensaver {
+  const char* program;
+  std::vector<std::string> settings;
+  int proofSwaps;
+};
+static Screensaver screensaverOnPath(bool inPlace) {
+  if (!inPlace) return {QUILLORA_PROGRAM, {}, 0};
+  return {QUILLORA_SEAM_PROGRAM, {"QUILLORA_TEST_PICTURE_PATH=in-place"}, 2};
+}
+
 // Runs program until its frames-th swap; the clock is read just before the exec.
-static ProbeReport runProbed(const char* program, int frames) {
+static ProbeReport runProbed(const char* program, int frames, std::vector<std::string> settings = {}) {
   ProbeReport report;
   long long start = monotonicNs();
-  std::string text = runWithProbe(program, nullptr, {"QUILLORA_PROBE_FRAMES=" + std::to_string(frames)});
+  settings.push_back("QUILLORA_PROBE_FRAMES=" + std::to_string(frames));
+  std::string text = runWithProbe(program, nullptr, settings);
   long long at = 0;
   long hwmKb = 0;
   if (std::sscanf(text.c_str(), "%lld %ld %d %d", &at, &hwmKb, &report.width, &report.height) == 4) {
@@ -122,12 +139,13 @@ static bool haveDisplay(benchmark::State& state) {
 // Runs both programs once per iteration, in alternating order, to the given
 // swap; false (benchmark skipped) if either did not report.
 static bool sampleBoth(benchmark::State& state, int frames, std::vector<ProbeReport>& ours,
-                       std::vector<ProbeReport>& floor) {
+                       std::vector<ProbeReport>& floor, const Screensaver& screensaver) {
   bool oursFirst = true;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
       bool runOurs = (k == 0) == oursFirst;
-      ProbeReport r = runProbed(runOurs ? QUILLORA_PROGRAM : QUILLORA_FLOOR_PROGRAM, frames);
+      ProbeReport r = runOurs ? runProbed(screensaver.program, frames + screensaver.proofSwaps, screensaver.settings)
+                              : runProbed(QUILLORA_FLOOR_PROGRAM, frames);
       if (!r.ok) {
         state.SkipWithError(runOurs ? "the screensaver did not reach the probed frame" : "the floor program did not reach the probed frame");
         return false;
@@ -147,10 +165,11 @@ static std::vector<double> field(const std::vector<ProbeReport>& reports, double
   return v;
 }
 
+// Argument: 1 for the in-place path, 0 for the kept picture.
 static void BM_ProcessStartUp(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   std::vector<ProbeReport> ours, floor;
-  if (!sampleBoth(state, 1, ours, floor)) return;
+  if (!sampleBoth(state, 1, ours, floor, screensaverOnPath(state.range(0) != 0))) return;
   auto o = field(ours, &ProbeReport::seconds), f = field(floor, &ProbeReport::seconds);
   std::vector<double> ratios;
   for (size_t i = 0; i < o.size(); ++i) ratios.push_back(o[i] / f[i]);
@@ -161,13 +180,14 @@ static void BM_ProcessStartUp(benchmark::State& state) {
   state.counters["ratio"] = median(ratios);
   state.counters["ratio_min"] = minimum(o) / minimum(f);
 }
-BENCHMARK(BM_ProcessStartUp)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessStartUp)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peak resident size after the given number of frames.
+// Peak resident size after the given number of frames, on the kept picture
+// (second argument 0) or in place (1).
 static void BM_ProcessPeakMemory(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   std::vector<ProbeReport> ours, floor;
-  if (!sampleBoth(state, static_cast<int>(state.range(0)), ours, floor)) return;
+  if (!sampleBoth(state, static_cast<int>(state.range(0)), ours, floor, screensaverOnPath(state.range(1) != 0))) return;
   auto o = field(ours, &ProbeReport::peakMiB), f = field(floor, &ProbeReport::peakMiB);
   state.counters["ours_MiB"] = median(o);
   state.counters["floor_MiB"] = median(f);
@@ -175,7 +195,7 @@ static void BM_ProcessPeakMemory(benchmark::State& state) {
   state.counters["ours_max_MiB"] = *std::max_element(o.begin(), o.end());
   state.counters["floor_max_MiB"] = *std::max_element(f.begin(), f.end());
 }
-BENCHMARK(BM_ProcessPeakMemory)->Arg(30)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessPeakMemory)->Args({30, 0})->Args({30, 1})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A steady run of one program, measured by the probe from one second after
 // its first frame.

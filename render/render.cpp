@@ -20,6 +20,15 @@ int historyTexWidth = 0, historyTexHeight = 0;
 bool historyBlack = false;
 static bool keepAfterPresent = false;  // this frame's picture is kept once it is on screen
 
+// The path of this context (render.h), and the picture drawn in place: the
+// buffer holds it, so all that is kept here is whether the next frame starts
+// from a flat level instead (after a reset, or setPictureLevel).
+static PicturePath path = PicturePath::kKeptPicture;
+static bool pathDecided = false;   // a front end has chosen: later calls change nothing
+static bool inPlaceSized = false;  // the viewport has both sides above 0: there is a picture to start
+static bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
+static uint8_t flatLevel = 0;
+
 // Whole-word search of a space-separated GL extension list.
 static bool listsExtension(const char* list, const char* name) {
   size_t length = std::strlen(name);
@@ -58,6 +67,16 @@ void setPointScale(float scale) {
   if (glStateSet) glPointSize(kPointSize * pointScale);
 }
 
+// In place, a reset needs nothing but a note: the next frame starts from
+// black. A side of 0 or less has no picture: frames draw over whatever the
+// buffer holds, as the kept picture does without history.
+static void startInPlacePicture(int width, int height) {
+  inPlaceSized = width > 0 && height > 0;
+  startsFlat = inPlaceSized;
+  flatLevel = 0;
+  keepAfterPresent = false;
+}
+
 void setViewport(int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
@@ -70,7 +89,8 @@ void setViewport(int width, int height) {
   resizeOffscreenPicture(width, height);
   // The kept picture has the old size (and after the full-screen switch the
   // buffer holds nothing useful): the next frame starts from black.
-  resetTrails(width, height, driverTakesAnyTextureSize());
+  if (path == PicturePath::kInPlace) startInPlacePicture(width, height);
+  else resetTrails(width, height, driverTakesAnyTextureSize());
 }
 
 // Widest history kept: 16384 pixels, beyond any screen made today.
@@ -98,6 +118,13 @@ static void fillTexture(uint8_t level, int texWidth, int texHeight) {
 }
 
 void setPictureLevel(uint8_t level) {
+  if (path == PicturePath::kInPlace) {
+    if (!inPlaceSized) return;
+    keepAfterPresent = false;
+    startsFlat = true;
+    flatLevel = level;
+    return;
+  }
   if (historyWidth == 0) return;
   keepAfterPresent = false;
   historyBlack = level == 0;
@@ -170,6 +197,12 @@ static void drawDeviceQuad(float r, float g, float b, float a) {
 }
 
 void keepPicture() {
+  if (path == PicturePath::kInPlace) {
+    // The buffer already holds the picture the next frame starts from.
+    startsFlat = false;
+    keepAfterPresent = false;
+    return;
+  }
   if (historyWidth == 0) return;
   keepAfterPresent = false;
   // From the buffer this frame was drawn into (the back buffer of a
@@ -191,6 +224,24 @@ void keepPresentedPicture() {
   // drawn, so it is drawn again, the same calls on the same stores giving
   // the same pixels, and kept from there.
   renderFrame();
+  // In place nothing here waits for the driver (the copy does, on the kept
+  // path): without a wait, a driver that bins whole frames (llvmpipe) would
+  // hold this frame's 400,000 points and the next frame's at once, some 30 MB
+  // more at the peak, where every other frame's swap has waited for it.
+  if (path == PicturePath::kInPlace) glFinish();
+}
+
+// A flat picture of one level over every pixel of the viewport, drawn in the
+// fade's own state (alpha 1 keeps none of the old picture): the start of a
+// frame in place after a reset or setPictureLevel, needing no drawing state
+// of its own. A level of L is the colour L/255, which the 8-bit buffer holds
+// as exactly L, as the kept picture's texture of L does.
+static void drawFlatPicture(uint8_t level) {
+  enterDeviceCoordinates();
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  float v = static_cast<float>(level) / 255.0f;
+  drawDeviceQuad(v, v, v, 1.0f);
+  leaveDeviceCoordinates();
 }
 
 // One quad over the viewport in device coordinates. Texel i spans
@@ -199,6 +250,10 @@ void keepPresentedPicture() {
 // Texturing is on only for this quad and blending off: every pixel becomes
 // its texel exactly, whatever the buffer held before.
 void restorePicture() {
+  if (path == PicturePath::kInPlace) {
+    if (startsFlat) drawFlatPicture(flatLevel);
+    return;
+  }
   if (historyWidth == 0) return;
   enterDeviceCoordinates();
   if (historyBlack) {
@@ -317,8 +372,9 @@ void renderFrame() {
 
 void renderFrameToPresent() {
   // A single-buffered surface is not swapped: its frame is kept as usual.
+  bool fromBlack = path == PicturePath::kInPlace ? startsFlat : historyBlack && historyWidth != 0;
   GLboolean doubleBuffered = GL_FALSE;
-  if (historyBlack && historyWidth != 0) glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+  if (fromBlack) glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
   if (!doubleBuffered) {
     renderFrame();
     return;
@@ -329,4 +385,94 @@ void renderFrameToPresent() {
   drawPoints();
   keepAfterPresent = true;
   glFlush();
+}
+
+PicturePath picturePath() { return path; }
+
+void setPicturePath(PicturePath chosen) {
+  path = chosen;
+  pathDecided = false;
+  keepAfterPresent = false;
+  startsFlat = false;
+  inPlaceSized = false;
+  if (chosen == PicturePath::kKeptPicture) return;
+  // Nothing of the kept picture is needed any more: its texture and its size go.
+  if (historyTexture != 0) glDeleteTextures(1, &historyTexture);
+  historyTexture = 0;
+  historyWidth = historyHeight = historyTexWidth = historyTexHeight = 0;
+  historyBlack = false;
+}
+
+// Switches to drawing in place on the viewport that is set, starting from black.
+static void enterInPlace() {
+  setPicturePath(PicturePath::kInPlace);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  startInPlacePicture(viewport[2], viewport[3]);
+}
+
+void drawInPlaceOnUnswappedSurface() {
+  if (pathDecided) return;
+  enterInPlace();
+  pathDecided = true;
+}
+
+// Where the proof looks: a 3 × 3 grid over the viewport, corners included.
+// The viewport of a new context is its drawable's whole size.
+static constexpr int kProofSide = 3;
+static constexpr int kProofSamples = kProofSide * kProofSide;
+
+static void readProofSamples(const GLint viewport[4], uint8_t rgb[kProofSamples][3]) {
+  for (int i = 0; i < kProofSide; ++i)
+    for (int j = 0; j < kProofSide; ++j) {
+      GLint x = viewport[0] + (viewport[2] > 1 ? (viewport[2] - 1) * i / (kProofSide - 1) : 0);
+      GLint y = viewport[1] + (viewport[3] > 1 ? (viewport[3] - 1) * j / (kProofSide - 1) : 0);
+      glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb[i * kProofSide + j]);
+    }
+}
+
+bool swapKeepsBackBuffer(SwapFunction swap) {
+  // A dark level first, one step or two even in a 5-6-5 buffer, then black:
+  // a buffer handed back new (often zeroed) fails the first, an exchanged one
+  // (which holds the first fill) the second.
+  static constexpr uint8_t kFills[2][3] = {{8, 4, 8}, {0, 0, 0}};
+  GLint viewport[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_SCISSOR_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DITHER);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDrawBuffer(GL_BACK);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  bool kept = true;
+  for (const uint8_t* fill : kFills) {
+    glClearColor(fill[0] / 255.0f, fill[1] / 255.0f, fill[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t before[kProofSamples][3], after[kProofSamples][3];
+    readProofSamples(viewport, before);  // the fill as this buffer holds it
+    swap();
+    readProofSamples(viewport, after);
+    if (std::memcmp(before, after, sizeof before) != 0) kept = false;
+  }
+  if (!kept) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glPopClientAttrib();
+  glPopAttrib();
+  return kept;
+}
+
+bool drawInPlaceIfSwapKeepsBuffer(bool swapCopies, SwapFunction swap) {
+  if (pathDecided) return path == PicturePath::kInPlace;
+  pathDecided = true;
+  if (!swapCopies || !swapKeepsBackBuffer(swap)) return false;
+  enterInPlace();
+  pathDecided = true;
+  return true;
 }

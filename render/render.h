@@ -8,12 +8,16 @@
 // and its own kept picture (render_internal.h). Never steps the world.
 //
 // The picture is never cleared, so each frame must begin from the one
-// before. What the back buffer holds after a swap is undefined (drivers that
-// exchange buffers hand back an older frame, or garbage), so the renderer
-// keeps the finished picture in a texture of its own, copied at the end of
-// each frame, and every frame starts by drawing that texture back over the
-// whole viewport. The round trip is exact: 8 bits per channel both ways,
-// nearest texels, one texel per pixel, no blending.
+// before. Where nothing promises what the back buffer holds after a swap
+// (drivers that exchange buffers hand back an older frame, or garbage), the
+// renderer keeps the finished picture in a texture of its own, copied at the
+// end of each frame, and every frame starts by drawing that texture back
+// over the whole viewport. The round trip is exact: 8 bits per channel both
+// ways, nearest texels, one texel per pixel, no blending. Where the buffer
+// itself keeps the picture (a surface that is never swapped, or a swap that
+// copies and is seen to leave the back buffer as it was), each frame is
+// drawn straight on the one before instead: no texture, no draw-back, no
+// copy. Both paths give the same pixels frame for frame.
 
 #include <cstdint>
 
@@ -31,9 +35,37 @@ void setFixedGlState();
 // called before or after setFixedGlState, and again when the scale changes.
 void setPointScale(float scale);
 
+// Where the picture lives between frames, decided once per context, before
+// its first frame: the kept texture unless a front end says otherwise below.
+// The first of the two calls below decides; any later call changes nothing
+// (and drawInPlaceIfSwapKeepsBuffer then answers whether frames are in place).
+enum class PicturePath {
+  kKeptPicture,  // the texture, drawn back at the start of every frame and copied at its end
+  kInPlace,      // the draw buffer itself: every frame is drawn on the one before
+};
+PicturePath picturePath();
+
+// For a surface that is never swapped (a pbuffer, a framebuffer object):
+// its one colour buffer holds the picture from frame to frame.
+void drawInPlaceOnUnswappedSurface();
+
+// For a double-buffered drawable, once on its new context, before the first
+// frame (the show's start-up may be on its way on other threads). swapCopies
+// is whether the drawable's configuration promises that a swap copies the
+// back buffer and leaves it as it was (GLX_SWAP_COPY_OML, WGL_SWAP_COPY_ARB);
+// without the promise nothing happens and the kept picture stays. With it
+// the promise is tested before it is trusted: the back buffer is filled with
+// a barely visible level, swapped with swap (the front end's buffer swap,
+// with this context current) and read back, then again with black. Where it
+// came back unchanged both times, frames are drawn in place from then on and
+// this returns true; otherwise the kept picture stays, and it returns false.
+// Leaves the back buffer black.
+using SwapFunction = void (*)();
+bool drawInPlaceIfSwapKeepsBuffer(bool swapCopies, SwapFunction swap);
+
 // Viewport and projection for a width × height drawable (60° vertical field
 // of view, near 0.1, far 40), and the kept picture resized to it and set to
-// black. A side of 0 or less counts as 1 pixel in the projection and keeps no
+// black (drawn in place, the next frame starts from black). A side of 0 or less counts as 1 pixel in the projection and keeps no
 // picture. Leaves the matrix mode at GL_PROJECTION.
 void setViewport(int width, int height);
 
@@ -75,6 +107,9 @@ void renderFrame();
 // the back buffer and copied from there), so that the first use of the copy
 // and of the textured draw-back, which some drivers pay for by generating
 // code, do not hold up the first picture. Every other frame, and every frame
-// on a single-buffered surface, is renderFrame.
+// on a single-buffered surface, is renderFrame. Drawn in place, the first
+// frame after a reset is drawn again after the swap all the same, with no
+// copy: some drivers hand back a new, empty back buffer at the first swap
+// after a size change, and the next frame must start from this one.
 void renderFrameToPresent();
 void keepPresentedPicture();  // after presenting a renderFrameToPresent frame; nothing otherwise

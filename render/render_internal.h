@@ -13,6 +13,15 @@ void keepPicture();             // takes the picture in the buffer being drawn a
 // the extension.
 bool driverOffers(int major, const char* extension);
 
+// The fill, swap and read of drawInPlaceIfSwapKeepsBuffer, without choosing
+// a path: true when the back buffer came back from both swaps as it went in.
+bool swapKeepsBackBuffer(SwapFunction swap);
+
+// The test seam: sets the path with nothing proved, as if the context had
+// chosen it. The installed programs never call it. The next setViewport
+// gives the new path its picture.
+void setPicturePath(PicturePath path);
+
 // Gives the offscreen picture (render.h), if in use, the viewport's size and
 // sets it to black.
 void resizeOffscreenPicture(int width, int height);
@@ -30,6 +39,7 @@ bool driverTakesAnyTextureSize();
 void resetTrails(int width, int height, bool anyTextureSize);
 
 // The kept picture, written only by resetTrails, keepPicture and keepPresentedPicture.
+// Drawn in place none of it exists: historyTexture stays 0 and historyWidth 0.
 extern unsigned historyTexture;               // GL texture name; 0 until the first reset
 extern int historyWidth, historyHeight;       // pixels kept: the viewport; 0 when there is no history
 extern int historyTexWidth, historyTexHeight; // the texture's allocated size (≥ the viewport)

@@ -66,14 +66,58 @@ static void present() {
   glutSwapBuffers();
 }
 
+// freeglut chooses the window's GLX configuration itself and has no way to
+// ask for one whose swap copies (its display string knows no swap method),
+// so the configuration it chose is asked: where it promises a copying swap
+// (GLX_SWAP_COPY_OML), the swap is tried and frames may be drawn in place.
+// (On Xvfb's Mesa, freeglut's choice says GLX_SWAP_UNDEFINED_OML: the kept
+// picture.) Before the offscreen picture, which would take the draw buffer.
+static bool configSwapCopies() {
+  Display* display = glXGetCurrentDisplay();
+  GLXContext context = glXGetCurrentContext();
+  int major = 0, minor = 0, id = 0;
+  if (display == nullptr || context == nullptr || !glXQueryVersion(display, &major, &minor) ||
+      (major == 1 && minor < 3) || glXQueryContext(display, context, GLX_FBCONFIG_ID, &id) != Success)
+    return false;
+  const int wanted[] = {GLX_FBCONFIG_ID, id, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), wanted, &count);
+  int method = 0;
+  bool copies = configs != nullptr && count > 0 &&
+                glXGetFBConfigAttrib(display, configs[0], GLX_SWAP_METHOD_OML, &method) == Success &&
+                method == GLX_SWAP_COPY_OML;
+  if (configs != nullptr) XFree(configs);
+  return copies;
+}
+
+static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(), glutSwapBuffers); }
+
 static void endIfWindowDestroyed() {
   if (windowDestroyed) std::exit(0);
 }
 
+// Whether anything of the window can be seen, as the toolkit last said:
+// hidden (unmapped, minimised) or fully covered, the show steps on but
+// draws nothing.
+static bool windowSeen = true;
+static void onWindowStatus(int state) { windowSeen = state != GLUT_HIDDEN && state != GLUT_FULLY_COVERED; }
+
 static void onDisplay() {}  // every frame is drawn by onIdle
+// Unseen, nothing is swapped, so no failed request would tell that a host
+// has destroyed the window (freeglut says it is hidden first): after each
+// step the server is asked about it, and a failed answer reaches onXError.
+static void askAfterWindow() {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(glXGetCurrentDisplay(), showWindow, &attributes);
+}
+
+// Unseen, an idle call with no step due rests a millisecond rather than
+// polling the clock flat out for the rest of the frame's time.
 static void onIdle() {
   endIfWindowDestroyed();
-  idleShow(present);
+  if (windowSeen) idleShow(present);
+  else if (idleShowUndrawn(0)) askAfterWindow();
+  else platformSleep(1);
 }
 static void onReshape(int width, int height) { resizeShow(width, height); }
 static void onKeyboard(unsigned char, int, int) { if (pressEndsShow()) std::exit(0); }
@@ -90,12 +134,14 @@ static void registerHandlers() {
   glutPassiveMotionFunc(onMouseMove);
   glutReshapeFunc(onReshape);
   glutIdleFunc(onIdle);
+  glutWindowStatusFunc(onWindowStatus);
 }
 
 int main() {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   beginShow(platformWallSeconds());  // the world is built while the window opens
   openWindow();
+  choosePicturePath();
   choosePictureBuffer();
   glutSetCursor(GLUT_CURSOR_NONE);
   finishShow();

@@ -13,6 +13,7 @@
 #include "frontends/still/output.h"
 #include "platform/platform.h"
 #include "platform/virtual.h"
+#include "render/render.h"
 #include "show/show.h"
 
 static char message[PATH_MAX + 256];
@@ -190,6 +191,8 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   // Named once nothing can fail before the show starts, so that a failed
   // start says only what went wrong.
   if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
+  // The surface is never swapped: it holds the picture from frame to frame.
+  drawInPlaceOnUnswappedSurface();
   virtualNowMs = 0;
   startShow(seed);
   resizeShow(o.width, o.height);

@@ -6,12 +6,14 @@
 #include <windowsx.h>
 
 #include <GL/gl.h>
+#include <GL/wglext.h>
 
 #include <cstdlib>
 
 #include "frontends/windows/scr_arguments.h"
 #include "platform/platform.h"
 #include "platform/windows.h"
+#include "render/render.h"
 #include "show/show.h"
 
 static constexpr char kWindowClass[] = "QuilloraShow";
@@ -73,8 +75,41 @@ static void registerWindowClass(HINSTANCE instance) {
   RegisterClassA(&windowClass);
 }
 
+// A pixel format whose swap copies the back buffer and leaves it as it was
+// (WGL_SWAP_COPY_ARB), double-buffered RGB of 8 bits per channel and the
+// driver's own (never Windows' generic software renderer, which copies but
+// has only GL 1.1), or 0 where the driver offers none or no
+// WGL_ARB_pixel_format. Asking needs a current
+// context, so a throwaway one is made on a hidden window of a stock class
+// (whose destruction ends nothing here) and dropped again.
+static int chooseSwapCopyFormat(HDC dc, const PIXELFORMATDESCRIPTOR& wanted) {
+  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (probe == nullptr) return 0;
+  HDC probeDc = GetDC(probe);
+  int format = 0;
+  int plain = ChoosePixelFormat(probeDc, &wanted);
+  HGLRC context = plain != 0 && SetPixelFormat(probeDc, plain, &wanted) ? wglCreateContext(probeDc) : nullptr;
+  if (context != nullptr && wglMakeCurrent(probeDc, context)) {
+    auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+        reinterpret_cast<void (*)()>(wglGetProcAddress("wglChoosePixelFormatARB")));
+    const int copying[] = {WGL_DRAW_TO_WINDOW_ARB, TRUE, WGL_SUPPORT_OPENGL_ARB, TRUE, WGL_DOUBLE_BUFFER_ARB, TRUE,
+                           WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
+                           WGL_RED_BITS_ARB, 8, WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8,
+                           WGL_SWAP_METHOD_ARB, WGL_SWAP_COPY_ARB, 0};
+    UINT count = 0;
+    if (choose == nullptr || !choose(dc, copying, nullptr, 1, &format, &count) || count == 0) format = 0;
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  if (context != nullptr) wglDeleteContext(context);
+  ReleaseDC(probe, probeDc);
+  DestroyWindow(probe);
+  return format;
+}
+
 // A double-buffered RGB context of 8 bits per channel, current on the
-// window's device context; false when the driver offers no such GL.
+// window's device context, preferring a format whose swap copies (frames are
+// then drawn in place once the swap is seen to keep the buffer); false when
+// the driver offers no such GL.
 static bool makeGlContext(HWND window) {
   drawable = GetDC(window);
   PIXELFORMATDESCRIPTOR wanted = {};
@@ -85,7 +120,9 @@ static bool makeGlContext(HWND window) {
   wanted.cColorBits = 24;
   wanted.cRedBits = wanted.cGreenBits = wanted.cBlueBits = 8;
   wanted.iLayerType = PFD_MAIN_PLANE;
-  int format = ChoosePixelFormat(drawable, &wanted);
+  int format = chooseSwapCopyFormat(drawable, wanted);
+  bool swapCopies = format != 0;
+  if (format == 0) format = ChoosePixelFormat(drawable, &wanted);
   PIXELFORMATDESCRIPTOR got = {};
   if (format == 0 || DescribePixelFormat(drawable, format, sizeof got, &got) == 0) return false;
   const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
@@ -93,7 +130,9 @@ static bool makeGlContext(HWND window) {
   if (!SetPixelFormat(drawable, format, &got)) return false;
   HGLRC context = wglCreateContext(drawable);
   if (context == nullptr || !wglMakeCurrent(drawable, context)) return false;
-  return glGetString(GL_VERSION) != nullptr;
+  if (glGetString(GL_VERSION) == nullptr) return false;
+  drawInPlaceIfSwapKeepsBuffer(swapCopies, present);
+  return true;
 }
 
 static void startOn(HWND window) {

@@ -11,9 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "show/show.h"
 
 static Display* display = nullptr;
@@ -22,6 +24,8 @@ static Atom protocols = None;     // WM_PROTOCOLS: the window manager's messages
 static Atom deleteWindow = None;  // WM_DELETE_WINDOW: its close
 static bool windowGone = false;   // an X error named our window: it has been destroyed
 static int drawnWidth = 0, drawnHeight = 0;
+static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
+static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
 
 [[noreturn]] static void fail(const char* what) {
   std::fprintf(stderr, "quillora-xscreensaver: %s\n", what);
@@ -72,10 +76,59 @@ static void openDisplay() {
   if (!glXQueryExtension(display, &errorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
 }
 
-static void openOwnWindow() {
+// GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
+static bool offersSwapMethods(int screen) {
+  int major = 0, minor = 0;
+  if (!glXQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return false;
+  const char* extensions = glXQueryExtensionsString(display, screen);
+  for (const char* at = extensions; at != nullptr && (at = std::strstr(at, "GLX_OML_swap_method")) != nullptr; ++at) {
+    char after = at[std::strlen("GLX_OML_swap_method")];
+    if ((at == extensions || at[-1] == ' ') && (after == ' ' || after == '\0')) return true;
+  }
+  return false;
+}
+
+// The visual for a window of our own: where the display offers one, a
+// configuration whose swap copies the back buffer and leaves it as it was,
+// so that the picture can stay in the buffer; otherwise any double-buffered
+// RGB visual of 8 bits per channel.
+static XVisualInfo* chooseOwnVisual(int screen) {
+  if (offersSwapMethods(screen)) {
+    const int copying[] = {GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_X_RENDERABLE, True,
+                           GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                           GLX_SWAP_METHOD_OML, GLX_SWAP_COPY_OML, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, copying, &count);
+    XVisualInfo* visual = configs != nullptr && count > 0 ? glXGetVisualFromFBConfig(display, configs[0]) : nullptr;
+    if (configs != nullptr) XFree(configs);
+    if (visual != nullptr) return visual;
+  }
   int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+  return glXChooseVisual(display, screen, attributes);
+}
+
+// Whether the GLX configuration of this visual promises a copying swap.
+static bool visualSwapCopies(VisualID id, int screen) {
+  if (!offersSwapMethods(screen)) return false;
+  int count = 0;
+  GLXFBConfig* configs = glXGetFBConfigs(display, screen, &count);
+  bool copies = false;
+  for (int i = 0; i < count; ++i) {
+    int visual = 0, method = 0;
+    if (glXGetFBConfigAttrib(display, configs[i], GLX_VISUAL_ID, &visual) != Success ||
+        static_cast<VisualID>(visual) != id)
+      continue;
+    copies = glXGetFBConfigAttrib(display, configs[i], GLX_SWAP_METHOD_OML, &method) == Success &&
+             method == GLX_SWAP_COPY_OML;
+    break;
+  }
+  if (configs != nullptr) XFree(configs);
+  return copies;
+}
+
+static void openOwnWindow() {
   int screen = DefaultScreen(display);
-  XVisualInfo* visual = glXChooseVisual(display, screen, attributes);
+  XVisualInfo* visual = chooseOwnVisual(screen);
   if (visual == nullptr) fail("the X display has no double-buffered RGB OpenGL visual");
   Window root = RootWindow(display, screen);
   XSetWindowAttributes set = {};
@@ -105,11 +158,14 @@ static void chooseWindow(WindowChoice choice, unsigned long id) {
 // The window's size and visual; a window that does not exist is a bad
 // argument here, not an ending.
 static XWindowAttributes readWindow() {
+  // Only the structure (size changes, destruction, mapping) and whether it
+  // can be seen; chosen before the state is read, so that no change between
+  // the two goes unheard. Keys, buttons and pointer motion are the host's
+  // to watch.
+  XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || windowGone) failWindow("there is no window", window);
-  // Only the structure: size changes and destruction. Keys, buttons and
-  // pointer motion are the host's to watch.
-  XSelectInput(display, window, StructureNotifyMask);
+  windowMapped = attributes.map_state == IsViewable;
   return attributes;
 }
 
@@ -138,6 +194,14 @@ static void makeContext(const XWindowAttributes& attributes) {
 
 static void present() { glXSwapBuffers(display, window); }
 
+// Where the window's configuration promises a copying swap (our own window
+// asks for one; a window we are given has the host's visual), the swap is
+// tried, and if it keeps the back buffer frames are drawn in place.
+static void choosePicturePath(const XWindowAttributes& attributes) {
+  drawInPlaceIfSwapKeepsBuffer(visualSwapCopies(XVisualIDFromVisual(attributes.visual), XScreenNumberOfScreen(attributes.screen)),
+                               present);
+}
+
 // The show follows the drawable's size: first, and on every change.
 static void followSize(int width, int height) {
   if (width == drawnWidth && height == drawnHeight) return;
@@ -156,6 +220,12 @@ static void handleEvents() {
     if (event.type == ConfigureNotify && event.xconfigure.window == window) {
       width = event.xconfigure.width;
       height = event.xconfigure.height;
+    } else if (event.type == MapNotify && event.xmap.window == window) {
+      windowMapped = true;
+    } else if (event.type == UnmapNotify && event.xunmap.window == window) {
+      windowMapped = false;
+    } else if (event.type == VisibilityNotify && event.xvisibility.window == window) {
+      windowCovered = event.xvisibility.state == VisibilityFullyObscured;
     } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
       std::exit(0);
     } else if (event.type == ClientMessage && deleteWindow != None && event.xclient.message_type == protocols &&
@@ -166,15 +236,18 @@ static void handleEvents() {
   followSize(width, height);
 }
 
-// The show's idle call whenever no events are waiting. When less than a
-// step is owed it draws nothing and does not rest; a millisecond's rest
-// then keeps the loop from spinning on the clock (the show measures the
-// time itself, so no step is lost and none is added).
+// The show's idle call whenever no events are waiting; while the window
+// cannot be seen (unmapped, or covered entirely) the show steps on but draws
+// nothing, resting as after a frame. When less than a step is owed it does
+// not rest; a millisecond's rest then keeps the loop from spinning on the
+// clock (the show measures the time itself, so no step is lost and none is
+// added).
 [[noreturn]] static void runShow() {
   for (;;) {
     handleEvents();
     if (windowGone) std::exit(0);
-    if (!idleShow(present)) platformSleep(1);
+    bool seen = windowMapped && !windowCovered;
+    if (!(seen ? idleShow(present) : idleShowUndrawn(0))) platformSleep(1);
     if (windowGone) std::exit(0);
   }
 }
@@ -189,6 +262,7 @@ int main(int argc, char** argv) {
   chooseWindow(choice, id);
   XWindowAttributes attributes = readWindow();
   makeContext(attributes);
+  choosePicturePath(attributes);
   finishShow();
   followSize(attributes.width, attributes.height);
   runShow();

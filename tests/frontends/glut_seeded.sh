@@ -41,6 +41,11 @@ pid=$!
 wait "$still_pid" || fail "quillora-still --seed $seed failed: $(cat "$tmp/still.err")"
 wait "$other_pid" || fail "quillora-still --seed $((seed + 1)) failed: $(cat "$tmp/other.err")"
 find_window "$pid" "$window_deadline" || { echo "FAIL: no window"; exit 1; }
+# A path forced through the test seam must be the one taken.
+if [ -n "${QUILLORA_TEST_PICTURE_PATH:-}" ]; then
+  wait_until 60 grep -q "picture path $QUILLORA_TEST_PICTURE_PATH\$" "$tmp/stderr" ||
+    fail "the picture path is not $QUILLORA_TEST_PICTURE_PATH: $(cat "$tmp/stderr")"
+fi
 wait_until 900 test -e "$tmp/done" || { echo "FAIL: frame $frames not drawn within 900 s"; exit 1; }
 
 differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{print int($1)}'; }
