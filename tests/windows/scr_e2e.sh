@@ -10,6 +10,10 @@
 #             lights the screen; bad handles end quietly with status 1
 #   dialogs   /c, no argument, /c:HWND: a box, no show, status 0 when closed;
 #             /a: status 0; unknown switches: a box and status 1; no GL: a box, status 1
+#   session   in a wine virtual desktop of 640x480: /s ends with status 0 when it
+#             loses activation and when the session ends; SC_SCREENSAVE neither
+#             ends nor restarts it; after a display mode change to 800x600 it
+#             covers the new screen and lights its new part
 # Every scenario boots PREFIX afresh on its own server and stops its wineserver
 # at the end.
 set -u
@@ -18,10 +22,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 support=$here/../support
 title='Quillora screensaver v0.1 - Pellworth'
 size=640x480
+# The X server: the show's screen, but bigger where a wine virtual desktop
+# must have room to grow, and 16 bits deep for the display of that depth.
+case $scenario in
+  session) screen=1024x768 ;;
+  depth16) screen=${size}x16 ;;
+  *) screen=$size ;;
+esac
 
 if [ "${5:-}" != --inner ]; then
   "$support/wine-run" "$prefix" --fresh || exit 1
-  XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $size "$0" "$@" --inner
+  XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $screen "$0" "$@" --inner
   status=$?
   "$support/wine-run" "$prefix" --stop
   rm -rf "$prefix"
@@ -141,6 +152,15 @@ scenario_preview() {
   start_scr /p "$desktop"
   wait_for lit 60 && pass "a preview in the desktop window lights the screen" || fail "the desktop preview stays black (max $max)"
   kill -0 "$pid" 2>/dev/null && pass "the desktop preview runs until it is stopped" || fail "the desktop preview ended by itself"
+  # Real input over it, for longer than the show takes to arm: it never ends.
+  local round deadline=$((SECONDS + 8))
+  for ((round = 0; SECONDS < deadline; round++)); do
+    xdotool mousemove $((20 + round * 13 % 600)) $((20 + round * 7 % 440)) click 1 click 3 key a Escape 2>/dev/null
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && pass "pointer motion, clicks and keys over the desktop preview leave it running ($round rounds)" \
+    || fail "input over the desktop preview ended it (after $round rounds)"
   kill "$pid" 2>/dev/null
   for bad in "/p" "/p:" "/p 0" "/p 123456789" "/p:notanumber"; do
     # shellcheck disable=SC2086
@@ -180,6 +200,82 @@ scenario_dialogs() {
   timeout 60 "$support/wine-run" "$prefix" "$scr" /a >/dev/null 2>&1
   status=$?
   [ "$status" = 0 ] && pass "/a ends with status 0" || fail "/a: status $status"
+}
+
+# The show's window, found through Win32 (in a virtual desktop it is no X
+# window of its own): true once it covers the virtual screen.
+covers_screen() { run "$host" covers "$title" >"$tmp/covers" 2>&1; }
+
+# drawn_in GEOMETRY: that part of the screen (WxH+X+Y) holds the show's
+# picture: lit, uneven (the desktop's background is one flat colour) and
+# changing from one screenshot to the next.
+drawn_in() {
+  import -window root "$tmp/before.png" 2>/dev/null || return 1
+  sleep 0.3
+  import -window root "$tmp/after.png" 2>/dev/null || return 1
+  local strip="-crop $1 +repage"
+  # shellcheck disable=SC2086
+  read -r max spread < <(convert "$tmp/after.png" $strip -colorspace gray \
+    -format '%[fx:maxima] %[fx:standard_deviation]' info: 2>/dev/null)
+  # shellcheck disable=SC2086
+  changed=$(convert "$tmp/before.png" $strip "$tmp/after.png" $strip -compose difference -composite \
+    -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+  awk -v m="${max:-0}" -v s="${spread:-0}" -v c="${changed:-0}" 'BEGIN { exit !(m > 0.2 && s > 0.03 && c > 0) }'
+}
+
+# session_start: /s, lit, covering the screen.
+session_start() {
+  start_scr /s
+  wait_for lit 60 || { fail "$1: the screen stays black (max $max)"; return 1; }
+  wait_for covers_screen 30 || { fail "$1: the show does not cover the screen: $(tr -d '\r' <"$tmp/covers")"; return 1; }
+}
+
+# session_ends_with MESSAGE: the message posted to the lit show ends it with status 0.
+session_ends_with() {
+  session_start "$1" || { stop_show; return; }
+  run "$host" post "$title" "$1" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] && pass "$1 ends the show with status 0" || fail "$1: status $status, not 0"
+  stop_show
+}
+
+# stop_show: a show that a failed check left running goes, so that the next
+# one is not refused as a second show.
+stop_show() {
+  kill -0 "$pid" 2>/dev/null || return 0
+  run "$host" close "$title" >/dev/null 2>&1
+  finish "$pid" 30
+  kill "$pid" 2>/dev/null
+}
+
+scenario_session() {
+  run reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  run reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x480 /f >/dev/null 2>&1
+  session_ends_with deactivate
+  session_ends_with queryendsession
+  session_ends_with endsession
+
+  # SC_SCREENSAVE: this is the screensaver already. A start from it would
+  # be a second process (which the first's token ends at once) or a new
+  # window; neither may happen, and the show goes on.
+  session_start screensave || { stop_show; return; }
+  run "$host" post "$title" screensave >/dev/null
+  local started=$SECONDS
+  wait_for "! kill -0 $pid 2>/dev/null" 5
+  kill -0 "$pid" 2>/dev/null && pass "screensave: still running $((SECONDS - started)) s after SC_SCREENSAVE" \
+    || fail "screensave: SC_SCREENSAVE ended the show"
+
+  # A display mode change: the new screen covered, its new part lit.
+  run "$host" mode 800 600 | tr -d '\r'
+  wait_for covers_screen 30 && pass "after the mode change the show covers the 800x600 screen" \
+    || fail "after the mode change: $(tr -d '\r' <"$tmp/covers")"
+  wait_for "drawn_in 160x600+640+0" 60 && pass "the show draws on the screen's new part right of 640" \
+    || fail "the screen's new part is not the show's (max $max, spread $spread, changed by $changed)"
+  kill -0 "$pid" 2>/dev/null && pass "the show runs on after the mode change" || fail "the mode change ended the show"
+  run "$host" post "$title" deactivate >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "the show did not end after the mode change test: status $status"
+  stop_show
 }
 
 # A display without GLX: the show says so in a box and ends with status 1.

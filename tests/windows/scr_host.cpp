@@ -11,6 +11,13 @@
 //                                     box to be owned by HWND; closes the box and
 //                                     expects status 0
 //   scr_host close TITLE              posts WM_CLOSE to the window titled TITLE
+//   scr_host post TITLE MESSAGE       posts a session message to the window titled
+//                                     TITLE: deactivate (WM_ACTIVATEAPP FALSE),
+//                                     screensave (WM_SYSCOMMAND SC_SCREENSAVE),
+//                                     queryendsession, endsession (WM_ENDSESSION TRUE)
+//   scr_host mode WIDTH HEIGHT        changes the display mode (ChangeDisplaySettings)
+//   scr_host covers TITLE             checks that the window titled TITLE covers the
+//                                     virtual screen, as the system now has it
 //   scr_host desktop                  prints the desktop window's handle
 //
 // Prints one line per check; exits 0 when every check passed, 1 otherwise.
@@ -118,6 +125,31 @@ static bool coversClientArea(HWND child, HWND parent) {
   return EqualRect(&client, &have) && client.right > client.left;
 }
 
+// Input over the preview, as the dialog's user would give it, for the given
+// seconds (the show arms within its first 26 idle calls, so input that would
+// end a full-screen show after that has long had its chance): the pointer to
+// a new place, a key, each button, every 50 ms. True when the preview is
+// still running at the end.
+static bool sendsInputForSeconds(HWND child, const PROCESS_INFORMATION& preview, DWORD seconds) {
+  const UINT presses[][2] = {{WM_KEYDOWN, WM_KEYUP},         {WM_LBUTTONDOWN, WM_LBUTTONUP},
+                             {WM_RBUTTONDOWN, WM_RBUTTONUP}, {WM_MBUTTONDOWN, WM_MBUTTONUP},
+                             {WM_SYSKEYDOWN, WM_SYSKEYUP}};
+  int round = 0;
+  pumpUntil(seconds * 1000, [&] {
+    LPARAM at = MAKELPARAM(10 + round % 100, 10 + (round * 7) % 80);
+    PostMessageA(child, WM_MOUSEMOVE, 0, at);
+    const UINT* press = presses[round % 5];
+    WPARAM key = press[0] == WM_KEYDOWN || press[0] == WM_SYSKEYDOWN ? 'A' : 0;
+    PostMessageA(child, press[0], key, key != 0 ? 1 : at);
+    PostMessageA(child, press[1], key, key != 0 ? 0xC0000001 : at);
+    ++round;
+    Sleep(50);
+    return WaitForSingleObject(preview.hProcess, 0) == WAIT_OBJECT_0;
+  });
+  std::printf("   %d rounds of input sent\n", round);
+  return WaitForSingleObject(preview.hProcess, 0) == WAIT_TIMEOUT;
+}
+
 static int runPreview(const char* scr, bool colon) {
   HWND parent = makeWindow(320, 240);
   char line[1024];
@@ -131,9 +163,21 @@ static int runPreview(const char* scr, bool colon) {
     return child != nullptr && coversClientArea(child, parent);
   });
   check(found, "a visible child window of the preview's process covers the client area");
-  SetWindowPos(parent, nullptr, 0, 0, 420, 300, SWP_NOMOVE | SWP_NOZORDER);
-  bool follows = found && pumpUntil(10000, [&] { return coversClientArea(child, parent); });
-  check(follows, "the child window follows the parent's new size");
+  // Both sides at once, then one at a time: the preview must follow each.
+  const struct {
+    int width, height;
+    const char* what;
+  } sizes[] = {
+      {420, 300, "the child window follows the parent's new size"},
+      {500, 300, "the child window follows a change of the parent's width alone"},
+      {500, 360, "the child window follows a change of the parent's height alone"},
+  };
+  for (const auto& size : sizes) {
+    SetWindowPos(parent, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
+    bool follows = found && pumpUntil(10000, [&] { return coversClientArea(child, parent); });
+    check(follows, size.what);
+  }
+  check(found && sendsInputForSeconds(child, preview, 8), "pointer motion, keys and clicks over the preview leave it running");
   check(WaitForSingleObject(preview.hProcess, 0) == WAIT_TIMEOUT, "the preview is still running");
   DestroyWindow(parent);
   check(exitedWith(preview, 3000, 0), "the preview ends with status 0 within 3 s of its parent's end");
@@ -155,6 +199,54 @@ static int runSettings(const char* scr) {
   return failures == 0 ? 0 : 1;
 }
 
+static int postSessionMessage(const char* title, const char* name) {
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } messages[] = {
+      {"deactivate", WM_ACTIVATEAPP, FALSE, 0},
+      {"screensave", WM_SYSCOMMAND, SC_SCREENSAVE, 0},
+      {"queryendsession", WM_QUERYENDSESSION, 0, 0},
+      {"endsession", WM_ENDSESSION, TRUE, 0},
+  };
+  HWND window = FindWindowA(nullptr, title);
+  for (const auto& m : messages)
+    if (std::strcmp(m.name, name) == 0) {
+      check(window != nullptr && PostMessageA(window, m.message, m.wParam, m.lParam), name);
+      return failures == 0 ? 0 : 1;
+    }
+  std::printf("FAIL: no message called %s\n", name);
+  return 1;
+}
+
+static int changeDisplayMode(int width, int height) {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = static_cast<DWORD>(width);
+  mode.dmPelsHeight = static_cast<DWORD>(height);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  LONG result = ChangeDisplaySettingsA(&mode, 0);
+  std::printf("   ChangeDisplaySettings %dx%d: %ld; the screen is now %dx%d\n", width, height, result,
+              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  check(result == DISP_CHANGE_SUCCESSFUL, "the display mode changed");
+  return failures == 0 ? 0 : 1;
+}
+
+static int checkCovers(const char* title) {
+  HWND window = FindWindowA(nullptr, title);
+  RECT have = {}, want = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+  want.right = want.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  want.bottom = want.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (window != nullptr) GetWindowRect(window, &have);
+  std::printf("   the window is %ldx%ld at %ld,%ld; the virtual screen %ldx%ld at %ld,%ld\n", have.right - have.left,
+              have.bottom - have.top, have.left, have.top, want.right - want.left, want.bottom - want.top, want.left,
+              want.top);
+  check(window != nullptr && EqualRect(&have, &want), "the window covers the virtual screen");
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return runPreview(argv[2], std::strcmp(argv[3], "colon") == 0);
   if (argc == 3 && std::strcmp(argv[1], "settings") == 0) return runSettings(argv[2]);
@@ -163,10 +255,14 @@ int main(int argc, char** argv) {
     check(window != nullptr && PostMessageA(window, WM_CLOSE, 0, 0), "WM_CLOSE posted");
     return failures == 0 ? 0 : 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "post") == 0) return postSessionMessage(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "mode") == 0) return changeDisplayMode(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc == 3 && std::strcmp(argv[1], "covers") == 0) return checkCovers(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
     return 0;
   }
-  std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | desktop\n");
+  std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | post TITLE MESSAGE |\n"
+               "                mode WIDTH HEIGHT | covers TITLE | desktop\n");
   return 2;
 }
