@@ -45,6 +45,27 @@ static void endIf(bool ends) {
   if (ends) std::exit(0);
 }
 
+#if defined(QUILLORA_SCR_PROBE)
+// The tests' build says what GL now draws with, and how aware of DPI the
+// system has made the process (its manifest's doing): "per-monitor aware"
+// where it took the manifest's per-monitor awareness (2, DPI_AWARENESS_PER_MONITOR_AWARE).
+static void reportPointSize(UINT dpi) {
+  GLfloat size = 0.0f;
+  glGetFloatv(GL_POINT_SIZE, &size);
+  using ThreadContext = HANDLE(WINAPI*)();
+  using AwarenessOf = int(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  auto threadContext = reinterpret_cast<ThreadContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  auto awarenessOf = reinterpret_cast<AwarenessOf>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  int awareness = threadContext != nullptr && awarenessOf != nullptr ? awarenessOf(threadContext()) : -1;
+  std::fprintf(stderr, "point size %g at %u dpi, %s\n", static_cast<double>(size), dpi,
+               awareness == 2 ? "per-monitor aware" : "not per-monitor aware");
+  std::fflush(stderr);
+}
+#endif
+
 // Points of 6 of the display's logical pixels: 6 × dpi / 96 physical ones.
 static void followDpi(UINT dpi) {
   if (dpi == 0) dpi = static_cast<UINT>(kDesignDpi);
@@ -53,11 +74,7 @@ static void followDpi(UINT dpi) {
   pointScale = scale;
   setPointScale(scale);
 #if defined(QUILLORA_SCR_PROBE)
-  // The tests' build says what GL now draws with.
-  GLfloat size = 0.0f;
-  glGetFloatv(GL_POINT_SIZE, &size);
-  std::fprintf(stderr, "point size %g at %u dpi\n", static_cast<double>(size), dpi);
-  std::fflush(stderr);
+  reportPointSize(dpi);
 #endif
 }
 

@@ -14,6 +14,9 @@
 #             loses activation and when the session ends; SC_SCREENSAVE neither
 #             ends nor restarts it; after a display mode change to 800x600 it
 #             covers the new screen and lights its new part
+#   dpi       the tests' build (quillora-probe.scr) draws points of 6 pixels at
+#             wine's LogPixels 96 and of 12 at 192
+#   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
 # Every scenario boots PREFIX afresh on its own server and stops its wineserver
 # at the end.
 set -u
@@ -276,6 +279,45 @@ scenario_session() {
   finish "$pid" 30
   [ "$status" = 0 ] || fail "the show did not end after the mode change test: status $status"
   stop_show
+}
+
+# The tests' build of quillora.scr reports the GL point size it sets.
+probe=$(dirname "$scr")/quillora-probe.scr
+
+# point_size_at DPI EXPECTED: with wine's LogPixels at DPI, the full-screen
+# show draws points of EXPECTED pixels.
+point_size_at() {
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$support/wine-run" "$prefix" --stop  # the system DPI is read when wine starts
+  run "$probe" /s >"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for "grep -q 'point size' $tmp/probe" 60
+  local said
+  said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
+  [ "$said" = "point size $2 at $1 dpi, per-monitor aware" ] && pass "at LogPixels $1: $said" \
+    || fail "at LogPixels $1 the show says '$said', not 'point size $2 at $1 dpi, per-monitor aware'"
+  wait_for lit 60 || fail "at LogPixels $1 the screen stays black (max $max)"
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "at LogPixels $1: status $status after WM_CLOSE"
+}
+
+scenario_dpi() {
+  point_size_at 96 6
+  point_size_at 192 12
+}
+
+# A 16-bit screen: the picture drawn offscreen in 8 bits lights it and keeps
+# moving.
+scenario_depth16() {
+  start_scr /s
+  wait_for lit 60 && pass "16 bits: the screen is lit" || fail "16 bits: the screen stays black (max $max)"
+  wait_for "drawn_in $size+0+0" 30 && pass "16 bits: the picture keeps changing" \
+    || fail "16 bits: the picture is not the show's (max $max, spread $spread, changed by $changed)"
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] && pass "16 bits: WM_CLOSE ends it with status 0" || fail "16 bits: status $status after WM_CLOSE"
 }
 
 # A display without GLX: the show says so in a box and ends with status 1.
