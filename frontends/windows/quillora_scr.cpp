@@ -46,22 +46,13 @@ static void endIf(bool ends) {
 }
 
 #if defined(QUILLORA_SCR_PROBE)
-// The tests' build says what GL now draws with, and how aware of DPI the
-// system has made the process (its manifest's doing): "per-monitor aware"
-// where it took the manifest's per-monitor awareness (2, DPI_AWARENESS_PER_MONITOR_AWARE).
+// The tests' build says what GL now draws with. (Wine treats every process
+// as per-monitor aware, with or without the manifest, so the DPI it reports
+// here is the system's either way; the manifest is checked on its own.)
 static void reportPointSize(UINT dpi) {
   GLfloat size = 0.0f;
   glGetFloatv(GL_POINT_SIZE, &size);
-  using ThreadContext = HANDLE(WINAPI*)();
-  using AwarenessOf = int(WINAPI*)(HANDLE);
-  HMODULE user32 = GetModuleHandleA("user32.dll");
-  auto threadContext = reinterpret_cast<ThreadContext>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
-  auto awarenessOf = reinterpret_cast<AwarenessOf>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
-  int awareness = threadContext != nullptr && awarenessOf != nullptr ? awarenessOf(threadContext()) : -1;
-  std::fprintf(stderr, "point size %g at %u dpi, %s\n", static_cast<double>(size), dpi,
-               awareness == 2 ? "per-monitor aware" : "not per-monitor aware");
+  std::fprintf(stderr, "point size %g at %u dpi\n", static_cast<double>(size), dpi);
   std::fflush(stderr);
 }
 #endif

@@ -295,8 +295,8 @@ point_size_at() {
   wait_for "grep -q 'point size' $tmp/probe" 60
   local said
   said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
-  [ "$said" = "point size $2 at $1 dpi, per-monitor aware" ] && pass "at LogPixels $1: $said" \
-    || fail "at LogPixels $1 the show says '$said', not 'point size $2 at $1 dpi, per-monitor aware'"
+  [ "$said" = "point size $2 at $1 dpi" ] && pass "at LogPixels $1: $said" \
+    || fail "at LogPixels $1 the show says '$said', not 'point size $2 at $1 dpi'"
   wait_for lit 60 || fail "at LogPixels $1 the screen stays black (max $max)"
   run "$host" close "$title" >/dev/null
   finish "$pid" 30
