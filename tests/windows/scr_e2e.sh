@@ -17,6 +17,10 @@
 #   dpi       the tests' build (quillora-probe.scr) draws points of 6 pixels at
 #             wine's LogPixels 96 and of 12 at 192
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
+#   installer quillora-setup.exe /S (QUILLORA_SETUP) installs quillora.scr into
+#             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
+#             the installed /s lights the screen; uninstall.exe /S leaves nothing
+#             of it, and SCRNSAVE.EXE only while it named Quillora
 # Every scenario boots PREFIX afresh on its own server and stops its wineserver
 # at the end.
 set -u
@@ -318,6 +322,83 @@ scenario_depth16() {
   run "$host" close "$title" >/dev/null
   finish "$pid" 30
   [ "$status" = 0 ] && pass "16 bits: WM_CLOSE ends it with status 0" || fail "16 bits: status $status after WM_CLOSE"
+}
+
+# The installer, as a user runs it: quillora-setup.exe (QUILLORA_SETUP) /S.
+setup=${QUILLORA_SETUP:-}
+system32=$prefix/drive_c/windows/system32
+uninstaller=$prefix/drive_c/Program\ Files/Quillora/uninstall.exe
+desktop_key='HKCU\Control Panel\Desktop'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillora'
+
+# reg_value KEY NAME: prints the value's data; false when there is none.
+reg_value() {
+  local out
+  out=$(run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || return 1
+  awk -v n="$2" '$1 == n { sub(/^[ \t]*[^ \t]+[ \t]+REG_[A-Z_]+[ \t]+/, ""); print; found = 1 } END { exit !found }' <<<"$out"
+}
+
+install_quietly() {
+  timeout 120 "$support/wine-run" "$prefix" "$setup" /S >/dev/null 2>&1
+  status=$?
+  [ "$status" = 0 ] || fail "quillora-setup.exe /S: status $status"
+}
+
+# uninstall_quietly: the uninstaller /S hands over to a copy of itself and
+# returns; what it removes is waited for.
+nothing_left() {
+  [ ! -e "$system32/quillora.scr" ] && [ ! -e "$uninstaller" ] && [ ! -e "$(dirname "$uninstaller")" ] &&
+    ! reg_value "$uninstall_key" DisplayName >/dev/null
+}
+uninstall_quietly() {
+  run 'C:\Program Files\Quillora\uninstall.exe' /S >/dev/null 2>&1
+  wait_for nothing_left 60 && pass "uninstall.exe /S removes quillora.scr, itself, its folder and the uninstall entry" \
+    || fail "after uninstall.exe /S: $(ls "$system32/quillora.scr" "$uninstaller" 2>&1 | tr '\n' ' ') $(reg_value "$uninstall_key" DisplayName)"
+}
+
+scenario_installer() {
+  [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
+  install_quietly
+  cmp -s "$scr" "$system32/quillora.scr" && pass "/S puts quillora.scr into System32" || fail "no quillora.scr in System32"
+  local chosen
+  chosen=$(reg_value "$desktop_key" SCRNSAVE.EXE)
+  [ "${chosen,,}" = 'c:\windows\system32\quillora.scr' ] && pass "SCRNSAVE.EXE names it: $chosen" \
+    || fail "SCRNSAVE.EXE is '$chosen'"
+  local name version command
+  name=$(reg_value "$uninstall_key" DisplayName)
+  version=$(reg_value "$uninstall_key" DisplayVersion)
+  command=$(reg_value "$uninstall_key" UninstallString)
+  [ "$name" = "Quillora screensaver" ] && [ "$version" = "${QUILLORA_VERSION:-}" ] && [ -e "$uninstaller" ] &&
+    [ "$command" = '"C:\Program Files\Quillora\uninstall.exe"' ] &&
+    pass "the installed-programs entry: '$name' $version, $command" \
+    || fail "the installed-programs entry: '$name' '$version' '$command'"
+
+  # The installed file is the screensaver.
+  run 'C:\windows\system32\quillora.scr' /s >/dev/null 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for lit 60 && pass "the installed quillora.scr /s lights the screen" || fail "the installed /s stays black (max $max)"
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "the installed /s: status $status after WM_CLOSE"
+
+  uninstall_quietly
+  reg_value "$desktop_key" SCRNSAVE.EXE >/dev/null && fail "SCRNSAVE.EXE is left: $(reg_value "$desktop_key" SCRNSAVE.EXE)" \
+    || pass "SCRNSAVE.EXE that named it is gone"
+
+  # The choice goes with it whatever its case, and stays when it names
+  # another screensaver.
+  local value
+  for value in 'C:\WINDOWS\SYSTEM32\QUILLORA.SCR' 'C:\windows\system32\other.scr'; do
+    install_quietly
+    run reg add "$desktop_key" /v SCRNSAVE.EXE /d "$value" /f >/dev/null 2>&1
+    uninstall_quietly
+    chosen=$(reg_value "$desktop_key" SCRNSAVE.EXE)
+    case $value in
+      *QUILLORA*) [ -z "$chosen" ] && pass "SCRNSAVE.EXE '$value' goes too" || fail "SCRNSAVE.EXE '$value' is left" ;;
+      *) [ "$chosen" = "$value" ] && pass "SCRNSAVE.EXE '$value' stays" || fail "SCRNSAVE.EXE '$value' became '$chosen'" ;;
+    esac
+  done
 }
 
 # A display without GLX: the show says so in a box and ends with status 1.
