@@ -17,6 +17,8 @@
 #   dpi       the tests' build (quillora-probe.scr) draws points of 6 pixels at
 #             wine's LogPixels 96 and of 12 at 192
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
+#   nofbo     the same screen with an OpenGL without framebuffer objects: a box
+#             that says why nothing can be drawn, status 1
 #   installer quillora-setup.exe /S (QUILLORA_SETUP) installs quillora.scr into
 #             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
 #             the installed /s lights the screen; uninstall.exe /S leaves nothing
@@ -33,7 +35,7 @@ size=640x480
 # must have room to grow, and 16 bits deep for the display of that depth.
 case $scenario in
   session) screen=1024x768 ;;
-  depth16) screen=${size}x16 ;;
+  depth16 | nofbo) screen=${size}x16 ;;
   *) screen=$size ;;
 esac
 
@@ -185,6 +187,11 @@ dialog_closes_with_return() {
   box=""
   wait_for 'box=$(window_of Quillora); [ -n "$box" ]' 60 || { fail "'$*': no dialog"; kill "$pid"; return; }
   [ -z "$(window_of "$title")" ] && pass "'$*': a dialog and no show window" || fail "'$*': a show window appeared"
+  if [ -n "${box_says:-}" ]; then
+    run "$host" boxtext Quillora | tr -d '\r' >"$tmp/boxtext"
+    grep -qF "$box_says" "$tmp/boxtext" && pass "'$*': the box says '$box_says'" \
+      || fail "'$*': the box says '$(tr '\n' ' ' <"$tmp/boxtext")', not '$box_says'"
+  fi
   status=running
   for _ in $(seq 1 20); do
     xdotool windowfocus "$box" 2>/dev/null
@@ -403,7 +410,15 @@ scenario_installer() {
 
 # A display without GLX: the show says so in a box and ends with status 1.
 scenario_nogl() {
-  dialog_closes_with_return 1 /s
+  box_says="this display offers no OpenGL" dialog_closes_with_return 1 /s
+}
+
+# A 16-bit display whose OpenGL has no framebuffer objects (Mesa told to
+# offer GL 2.1 without them): neither the window nor an offscreen picture can
+# hold the picture, and the box says so.
+scenario_nofbo() {
+  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE="-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object" \
+    box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
 }
 
 "scenario_$scenario"

@@ -18,6 +18,8 @@
 //   scr_host mode WIDTH HEIGHT        changes the display mode (ChangeDisplaySettings)
 //   scr_host covers TITLE             checks that the window titled TITLE covers the
 //                                     virtual screen, as the system now has it
+//   scr_host boxtext TITLE            prints the texts inside the window titled TITLE
+//                                     (a message box's message)
 //   scr_host desktop                  prints the desktop window's handle
 //
 // Prints one line per check; exits 0 when every check passed, 1 otherwise.
@@ -247,6 +249,12 @@ static int checkCovers(const char* title) {
   return failures == 0 ? 0 : 1;
 }
 
+static BOOL CALLBACK printText(HWND window, LPARAM) {
+  char text[1024] = "";
+  if (GetWindowTextA(window, text, sizeof text) > 0) std::printf("%s\n", text);
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return runPreview(argv[2], std::strcmp(argv[3], "colon") == 0);
   if (argc == 3 && std::strcmp(argv[1], "settings") == 0) return runSettings(argv[2]);
@@ -258,11 +266,16 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "post") == 0) return postSessionMessage(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "mode") == 0) return changeDisplayMode(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "covers") == 0) return checkCovers(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "boxtext") == 0) {
+    HWND box = FindWindowA(nullptr, argv[2]);
+    if (box != nullptr) EnumChildWindows(box, printText, 0);
+    return box != nullptr ? 0 : 1;
+  }
   if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
     return 0;
   }
   std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | post TITLE MESSAGE |\n"
-               "                mode WIDTH HEIGHT | covers TITLE | desktop\n");
+               "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | desktop\n");
   return 2;
 }
