@@ -4,7 +4,9 @@
 //   scr_host preview SCR space|colon  a window of its own; starts SCR /p HWND (or
 //                                     /p:HWND), finds the preview's visible child
 //                                     window covering its client area, checks that
-//                                     it follows a resize, destroys its window and
+//                                     it follows a resize, that input leaves it
+//                                     running, that it draws nothing while its
+//                                     window is hidden or minimised, destroys its window and
 //                                     expects the preview to end with status 0
 //                                     within 3 s
 //   scr_host settings SCR             starts SCR /c:HWND and expects its message
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static int failures = 0;
 
@@ -152,11 +155,93 @@ static bool sendsInputForSeconds(HWND child, const PROCESS_INFORMATION& preview,
   return WaitForSingleObject(preview.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+// A file of the Unix side, through wine's drive Z: (procfs files claim a size
+// of 0, so they are read to their end).
+static std::string readUnixFile(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  HANDLE file = CreateFileA(windows.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+// The Unix process whose command line holds `arguments` (the preview's own
+// "/p HANDLE"): GetProcessTimes under wine knows only the threads wine made,
+// not the GL driver's, which do most of the drawing. 0 when there is none.
+static int unixProcessWith(const std::string& arguments) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int found = 0;
+  do {
+    if (entry.cFileName[0] < '1' || entry.cFileName[0] > '9') continue;
+    std::string line = readUnixFile(std::string("/proc/") + entry.cFileName + "/cmdline");
+    for (char& c : line)
+      if (c == '\0') c = ' ';
+    if (line.find("quillora") != std::string::npos && line.find(arguments + " ") != std::string::npos)
+      found = std::atoi(entry.cFileName);
+  } while (found == 0 && FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+// The CPU time a Unix process has used, in seconds (user and system, every
+// thread), from /proc/PID/stat: the 14th and 15th fields, in ticks of 1/100 s.
+static double cpuSeconds(int pid) {
+  std::string stat = readUnixFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0.0;
+  unsigned long long user = 0, system = 0;
+  // After the name: state (3rd field), then fields 4..13, then utime, stime.
+  if (std::sscanf(stat.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return 0.0;
+  return static_cast<double>(user + system) / 100.0;
+}
+
+// The CPU time the process uses over the next 3 s, while this thread goes on
+// handling its window's messages.
+static double cpuOverThreeSeconds(int pid) {
+  pumpUntil(500, [] { return false; });  // a change of state settles first
+  double start = cpuSeconds(pid);
+  pumpUntil(3000, [] { return false; });
+  return cpuSeconds(pid) - start;
+}
+
+// A preview nobody can see draws nothing: hidden or minimised, its dialog
+// costs it well under half of what the drawing preview uses; shown again,
+// it draws again.
+static void checkUnseenIsCheap(HWND parent, const std::string& arguments) {
+  int pid = unixProcessWith(arguments);
+  check(pid != 0, "the preview's Unix process is found");
+  if (pid == 0) return;
+  double shown = cpuOverThreeSeconds(pid);
+  ShowWindow(parent, SW_HIDE);
+  double hidden = cpuOverThreeSeconds(pid);
+  ShowWindow(parent, SW_SHOWNORMAL);
+  ShowWindow(parent, SW_MINIMIZE);
+  double minimised = cpuOverThreeSeconds(pid);
+  ShowWindow(parent, SW_RESTORE);
+  double again = cpuOverThreeSeconds(pid);
+  std::printf("   CPU seconds over 3 s: shown %.2f, parent hidden %.2f, minimised %.2f, shown again %.2f\n", shown, hidden,
+              minimised, again);
+  check(hidden < shown / 2 && minimised < shown / 2, "hidden or minimised, the preview costs under half as much");
+  check(again > hidden * 2 && again > minimised * 2, "shown again, it draws again");
+}
+
 static int runPreview(const char* scr, bool colon) {
   HWND parent = makeWindow(320, 240);
   char line[1024];
-  std::snprintf(line, sizeof line, colon ? "\"%s\" /p:%llu" : "\"%s\" /p %llu", scr,
+  char arguments[64];
+  std::snprintf(arguments, sizeof arguments, colon ? "/p:%llu" : "/p %llu",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(parent)));
+  std::snprintf(line, sizeof line, "\"%s\" %s", scr, arguments);
   std::printf("   starting %s\n", line);
   PROCESS_INFORMATION preview = startProgram(line);
   HWND child = nullptr;
@@ -180,6 +265,7 @@ static int runPreview(const char* scr, bool colon) {
     check(follows, size.what);
   }
   check(found && sendsInputForSeconds(child, preview, 8), "pointer motion, keys and clicks over the preview leave it running");
+  if (found) checkUnseenIsCheap(parent, arguments);
   check(WaitForSingleObject(preview.hProcess, 0) == WAIT_TIMEOUT, "the preview is still running");
   DestroyWindow(parent);
   check(exitedWith(preview, 3000, 0), "the preview ends with status 0 within 3 s of its parent's end");
