@@ -215,7 +215,7 @@ static double cpuOverThreeSeconds(int pid) {
 }
 
 // A preview nobody can see draws nothing: hidden or minimised, its dialog
-// costs it well under half of what the drawing preview uses; shown again,
+// costs it well under a tenth of what the drawing preview uses; shown again,
 // it draws again.
 static void checkUnseenIsCheap(HWND parent, const std::string& arguments) {
   int pid = unixProcessWith(arguments);
@@ -231,8 +231,10 @@ static void checkUnseenIsCheap(HWND parent, const std::string& arguments) {
   double again = cpuOverThreeSeconds(pid);
   std::printf("   CPU seconds over 3 s: shown %.2f, parent hidden %.2f, minimised %.2f, shown again %.2f\n", shown, hidden,
               minimised, again);
-  check(hidden < shown / 2 && minimised < shown / 2, "hidden or minimised, the preview costs under half as much");
-  check(again > hidden * 2 && again > minimised * 2, "shown again, it draws again");
+  // Drawing costs a hundred times what the steps alone do; a tenth leaves
+  // room for a loaded machine and catches a frame drawn for nobody.
+  check(hidden < shown / 10 && minimised < shown / 10, "hidden or minimised, the preview costs under a tenth as much");
+  check(again > hidden * 10 && again > minimised * 10, "shown again, it draws again");
 }
 
 static int runPreview(const char* scr, bool colon) {
