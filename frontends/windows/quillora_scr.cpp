@@ -83,9 +83,42 @@ static UINT dpiOfWindow(HWND window) {
   return dpi;
 }
 
+// A display change told of by WM_DISPLAYCHANGE: the primary display's new
+// size, and until when the window keeps being fitted to the virtual screen.
+// The system's metrics in this process may still describe the old screen
+// when the message arrives (they are refreshed from what the display's owner
+// writes), so the fitting goes on in the idle calls until they show the new
+// primary size, or for at most kDisplayChangeSettleMs.
+static constexpr uint32_t kDisplayChangeSettleMs = 5000;
+static bool displayChanging = false;
+static int newPrimaryWidth = 0, newPrimaryHeight = 0;
+static uint32_t displayChangeEndsMs = 0;
+
 static void coverVirtualScreen(HWND window) {
-  SetWindowPos(window, HWND_TOPMOST, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-               GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
+  RECT want = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+  want.right = want.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  want.bottom = want.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  RECT have;
+  GetWindowRect(window, &have);
+  if (EqualRect(&want, &have)) return;
+  SetWindowPos(window, HWND_TOPMOST, want.left, want.top, want.right - want.left, want.bottom - want.top, SWP_NOACTIVATE);
+}
+
+static void startDisplayChange(HWND window, LPARAM newSize) {
+  displayChanging = true;
+  newPrimaryWidth = LOWORD(newSize);
+  newPrimaryHeight = HIWORD(newSize);
+  displayChangeEndsMs = platformMilliseconds() + kDisplayChangeSettleMs;
+  coverVirtualScreen(window);  // its WM_SIZE resizes the show
+}
+
+// In the idle calls after a display change: fitted again until the metrics
+// have caught up with the message.
+static void followDisplayChange(HWND window) {
+  if (!displayChanging) return;
+  coverVirtualScreen(window);
+  bool settled = GetSystemMetrics(SM_CXSCREEN) == newPrimaryWidth && GetSystemMetrics(SM_CYSCREEN) == newPrimaryHeight;
+  if (settled || static_cast<int32_t>(platformMilliseconds() - displayChangeEndsMs) >= 0) displayChanging = false;
 }
 
 // What the session tells a full-screen screensaver: another program (or the
@@ -93,7 +126,7 @@ static void coverVirtualScreen(HWND window) {
 // end; the system's own "start the screensaver" is swallowed, as this is
 // it; a changed screen is covered again. Returns true when it handled the
 // message, with its result in result.
-static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LRESULT& result) {
+static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
   switch (message) {
     case WM_ACTIVATEAPP:
@@ -106,7 +139,7 @@ static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LRESULT& 
       result = TRUE;
       return true;
     case WM_DISPLAYCHANGE:
-      coverVirtualScreen(window);  // its WM_SIZE resizes the show
+      startDisplayChange(window, lParam);
       return true;
     case WM_DPICHANGED:
       // The window covers the virtual screen wherever it is: the suggested
@@ -120,7 +153,7 @@ static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LRESULT& 
 
 static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (fullScreen && onSessionMessage(window, message, wParam, result)) return result;
+  if (fullScreen && onSessionMessage(window, message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -278,6 +311,7 @@ static int runFullScreen(HINSTANCE instance) {
   fullScreen = true;
   for (;;) {
     handlePendingMessages();
+    followDisplayChange(window);
     idleFor(!IsIconic(window));
   }
 }

@@ -215,7 +215,7 @@ static double cpuOverThreeSeconds(int pid) {
 }
 
 // A preview nobody can see draws nothing: hidden or minimised, its dialog
-// costs it well under a tenth of what the drawing preview uses; shown again,
+// costs it well under a quarter of what the drawing preview uses; shown again,
 // it draws again.
 static void checkUnseenIsCheap(HWND parent, const std::string& arguments) {
   int pid = unixProcessWith(arguments);
@@ -231,10 +231,12 @@ static void checkUnseenIsCheap(HWND parent, const std::string& arguments) {
   double again = cpuOverThreeSeconds(pid);
   std::printf("   CPU seconds over 3 s: shown %.2f, parent hidden %.2f, minimised %.2f, shown again %.2f\n", shown, hidden,
               minimised, again);
-  // Drawing costs a hundred times what the steps alone do; a tenth leaves
-  // room for a loaded machine and catches a frame drawn for nobody.
-  check(hidden < shown / 10 && minimised < shown / 10, "hidden or minimised, the preview costs under a tenth as much");
-  check(again > hidden * 10 && again > minimised * 10, "shown again, it draws again");
+  // Drawing costs about a hundred times what the steps alone do on a quiet
+  // machine, and still six times on one so loaded that the drawing preview
+  // gets a sliver of a CPU; a quarter catches a frame drawn for nobody there
+  // too (a preview drawing while minimised costs half of one drawing in view).
+  check(hidden < shown / 4 && minimised < shown / 4, "hidden or minimised, the preview costs under a quarter as much");
+  check(again > hidden * 4 && again > minimised * 4, "shown again, it draws again");
 }
 
 static int runPreview(const char* scr, bool colon) {
