@@ -15,7 +15,8 @@
 #             ends nor restarts it; after a display mode change to 800x600 it
 #             covers the new screen and lights its new part
 #   dpi       the tests' build (quillora-probe.scr) draws points of 6 pixels at
-#             wine's LogPixels 96 and of 12 at 192
+#             wine's LogPixels 96, of 9 after WM_DPICHANGED to 144 dpi, and of 12
+#             at 192, full screen and in a preview
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
 #   nofbo     the same screen with an OpenGL without framebuffer objects: a box
 #             that says why nothing can be drawn, status 1
@@ -295,8 +296,9 @@ scenario_session() {
 # The tests' build of quillora.scr reports the GL point size it sets.
 probe=$(dirname "$scr")/quillora-probe.scr
 
-# point_size_at DPI EXPECTED: with wine's LogPixels at DPI, the full-screen
-# show draws points of EXPECTED pixels.
+# point_size_at DPI EXPECTED [MESSAGE AFTER]: with wine's LogPixels at DPI,
+# the full-screen show draws points of EXPECTED pixels; after the session
+# message MESSAGE (scr_host post), of AFTER pixels.
 point_size_at() {
   run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   "$support/wine-run" "$prefix" --stop  # the system DPI is read when wine starts
@@ -309,14 +311,31 @@ point_size_at() {
   [ "$said" = "point size $2 at $1 dpi" ] && pass "at LogPixels $1: $said" \
     || fail "at LogPixels $1 the show says '$said', not 'point size $2 at $1 dpi'"
   wait_for lit 60 || fail "at LogPixels $1 the screen stays black (max $max)"
+  if [ -n "${3:-}" ]; then
+    run "$host" post "$title" "$3" >/dev/null
+    wait_for "[ \$(grep -c 'point size' $tmp/probe) -ge 2 ]" 30
+    said=$(grep 'point size' "$tmp/probe" | sed -n 2p | tr -d '\r')
+    [ "$said" = "point size $4 at ${3#dpi} dpi" ] && pass "after $3: $said" \
+      || fail "after $3 the show says '$said', not 'point size $4 at ${3#dpi} dpi'"
+  fi
   run "$host" close "$title" >/dev/null
   finish "$pid" 30
   [ "$status" = 0 ] || fail "at LogPixels $1: status $status after WM_CLOSE"
 }
 
 scenario_dpi() {
-  point_size_at 96 6
+  point_size_at 96 6 dpi144 9
   point_size_at 192 12
+  # The preview draws at its parent's scale.
+  desktop=$(run "$host" desktop | tr -d '\r')
+  run "$probe" /p "$desktop" >"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for "grep -q 'point size' $tmp/probe" 60
+  said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
+  [ "$said" = "point size 12 at 192 dpi" ] && pass "the preview at LogPixels 192: $said" \
+    || fail "the preview at LogPixels 192 says '$said', not 'point size 12 at 192 dpi'"
+  kill "$pid" 2>/dev/null
 }
 
 # A 16-bit screen: the picture drawn offscreen in 8 bits lights it and keeps

@@ -16,7 +16,8 @@
 //   scr_host post TITLE MESSAGE       posts a session message to the window titled
 //                                     TITLE: deactivate (WM_ACTIVATEAPP FALSE),
 //                                     screensave (WM_SYSCOMMAND SC_SCREENSAVE),
-//                                     queryendsession, endsession (WM_ENDSESSION TRUE)
+//                                     queryendsession, endsession (WM_ENDSESSION TRUE),
+//                                     dpi144 (WM_DPICHANGED to 144 dpi)
 //   scr_host mode WIDTH HEIGHT        changes the display mode (ChangeDisplaySettings)
 //   scr_host covers TITLE             checks that the window titled TITLE covers the
 //                                     virtual screen, as the system now has it
@@ -27,6 +28,10 @@
 // Prints one line per check; exits 0 when every check passed, 1 otherwise.
 
 #include <windows.h>
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +307,9 @@ static int postSessionMessage(const char* title, const char* name) {
       {"screensave", WM_SYSCOMMAND, SC_SCREENSAVE, 0},
       {"queryendsession", WM_QUERYENDSESSION, 0, 0},
       {"endsession", WM_ENDSESSION, TRUE, 0},
+      // Moved onto a monitor of 144 dpi (150 %); the suggested rectangle is
+      // not looked at, so none is sent.
+      {"dpi144", WM_DPICHANGED, MAKEWPARAM(144, 144), 0},
   };
   HWND window = FindWindowA(nullptr, title);
   for (const auto& m : messages)
