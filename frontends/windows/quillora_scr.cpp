@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/wglext.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "frontends/windows/scr_arguments.h"
@@ -21,18 +22,139 @@ static constexpr char kOnlyShowToken[] = "Quillora screensaver, full screen";
 static constexpr char kDialogTitle[] = "Quillora";
 static constexpr char kNoSettingsText[] = "Quillora has no settings.";
 static constexpr char kNoGlText[] = "Quillora cannot draw: this display offers no OpenGL.";
+static constexpr char kNoEightBitsText[] =
+    "Quillora cannot draw: this display has fewer than 8 bits per colour channel, "
+    "and its OpenGL has no framebuffer objects to draw the picture in instead.";
+static constexpr float kDesignDpi = 96.0f;  // the pixels the picture was designed for: scale 1
+
+// Not in every SDK's headers (Windows 8.1 and later).
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 static HDC drawable = nullptr;
 static bool showStarted = false;
-static bool endsOnInput = false;  // full screen only; a preview ignores input
+static bool fullScreen = false;  // input and the session's messages end only the full-screen show
+static float pointScale = 0.0f;  // the one set last; 0 before any
 
-static void present() { SwapBuffers(drawable); }
+static void present() {
+  presentOffscreenPicture();  // nothing unless the picture is offscreen
+  SwapBuffers(drawable);
+}
 
 static void endIf(bool ends) {
   if (ends) std::exit(0);
 }
 
+#if defined(QUILLORA_SCR_PROBE)
+// The tests' build says what GL now draws with. (Wine treats every process
+// as per-monitor aware, with or without the manifest, so the DPI it reports
+// here is the system's either way; the manifest is checked on its own.)
+static void reportPointSize(UINT dpi) {
+  GLfloat size = 0.0f;
+  glGetFloatv(GL_POINT_SIZE, &size);
+  std::fprintf(stderr, "point size %g at %u dpi\n", static_cast<double>(size), dpi);
+  std::fflush(stderr);
+}
+#endif
+
+// Points of 6 of the display's logical pixels: 6 × dpi / 96 physical ones.
+static void followDpi(UINT dpi) {
+  if (dpi == 0) dpi = static_cast<UINT>(kDesignDpi);
+  float scale = static_cast<float>(dpi) / kDesignDpi;
+  if (scale == pointScale) return;
+  pointScale = scale;
+  setPointScale(scale);
+#if defined(QUILLORA_SCR_PROBE)
+  reportPointSize(dpi);
+#endif
+}
+
+// The DPI a window is drawn at: its monitor's on Windows 10 (1607) and
+// later, where a per-monitor aware program sees each monitor's own; the
+// system's before, which is the same on every monitor.
+static UINT dpiOfWindow(HWND window) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static DpiForWindow dpiForWindow =
+      reinterpret_cast<DpiForWindow>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (dpiForWindow != nullptr) return dpiForWindow(window);
+  HDC screen = GetDC(nullptr);
+  UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// A display change told of by WM_DISPLAYCHANGE: the primary display's new
+// size, and until when the window keeps being fitted to the virtual screen.
+// The system's metrics in this process may still describe the old screen
+// when the message arrives (they are refreshed from what the display's owner
+// writes), so the fitting goes on in the idle calls until they show the new
+// primary size, or for at most kDisplayChangeSettleMs.
+static constexpr uint32_t kDisplayChangeSettleMs = 5000;
+static bool displayChanging = false;
+static int newPrimaryWidth = 0, newPrimaryHeight = 0;
+static uint32_t displayChangeEndsMs = 0;
+
+static void coverVirtualScreen(HWND window) {
+  RECT want = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+  want.right = want.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  want.bottom = want.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  RECT have;
+  GetWindowRect(window, &have);
+  if (EqualRect(&want, &have)) return;
+  SetWindowPos(window, HWND_TOPMOST, want.left, want.top, want.right - want.left, want.bottom - want.top, SWP_NOACTIVATE);
+}
+
+static void startDisplayChange(HWND window, LPARAM newSize) {
+  displayChanging = true;
+  newPrimaryWidth = LOWORD(newSize);
+  newPrimaryHeight = HIWORD(newSize);
+  displayChangeEndsMs = platformMilliseconds() + kDisplayChangeSettleMs;
+  coverVirtualScreen(window);  // its WM_SIZE resizes the show
+}
+
+// In the idle calls after a display change: fitted again until the metrics
+// have caught up with the message.
+static void followDisplayChange(HWND window) {
+  if (!displayChanging) return;
+  coverVirtualScreen(window);
+  bool settled = GetSystemMetrics(SM_CXSCREEN) == newPrimaryWidth && GetSystemMetrics(SM_CYSCREEN) == newPrimaryHeight;
+  if (settled || static_cast<int32_t>(platformMilliseconds() - displayChangeEndsMs) >= 0) displayChanging = false;
+}
+
+// What the session tells a full-screen screensaver: another program (or the
+// secure desktop) taking the foreground ends it, and so does the session's
+// end; the system's own "start the screensaver" is swallowed, as this is
+// it; a changed screen is covered again. Returns true when it handled the
+// message, with its result in result.
+static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_ACTIVATEAPP:
+      endIf(wParam == FALSE);
+      return false;
+    case WM_SYSCOMMAND:
+      return (wParam & 0xFFF0) == SC_SCREENSAVE;
+    case WM_SETCURSOR:
+      SetCursor(nullptr);  // the pointer stays hidden over the show
+      result = TRUE;
+      return true;
+    case WM_DISPLAYCHANGE:
+      startDisplayChange(window, lParam);
+      return true;
+    case WM_DPICHANGED:
+      // The window covers the virtual screen wherever it is: the suggested
+      // rectangle is not taken, only the new scale.
+      followDpi(HIWORD(wParam));
+      return true;
+    default:
+      return false;
+  }
+}
+
 static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (fullScreen && onSessionMessage(window, message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -44,10 +166,10 @@ static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MBUTTONUP:
     case WM_XBUTTONDOWN:
     case WM_XBUTTONUP:
-      if (endsOnInput) endIf(pressEndsShow());
+      if (fullScreen) endIf(pressEndsShow());
       return 0;
     case WM_MOUSEMOVE:
-      if (endsOnInput) endIf(motionEndsShow(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+      if (fullScreen) endIf(motionEndsShow(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       return 0;
     case WM_SIZE:
       if (showStarted) resizeShow(LOWORD(lParam), HIWORD(lParam));
@@ -57,6 +179,8 @@ static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_PAINT:
       ValidateRect(window, nullptr);  // frames are drawn when idle, not on demand
       return 0;
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
     case WM_CLOSE:
     case WM_DESTROY:
       std::exit(0);
@@ -106,12 +230,12 @@ static int chooseSwapCopyFormat(HDC dc, const PIXELFORMATDESCRIPTOR& wanted) {
   return format;
 }
 
-// A double-buffered RGB context of 8 bits per channel, current on the
-// window's device context, preferring a format whose swap copies (frames are
-// then drawn in place once the swap is seen to keep the buffer); false when
-// the driver offers no such GL.
-static bool makeGlContext(HWND window) {
-  drawable = GetDC(window);
+// A double-buffered RGBA OpenGL pixel format for the device context, 8 bits
+// per channel where the display has them (ChoosePixelFormat picks the
+// nearest, so a 16-bit display gets its own 5-6-5), preferring one whose
+// swap copies (swapCopies; frames are then drawn in place once the swap is
+// seen to keep the buffer); 0 when there is none.
+static int chooseShowPixelFormat(HDC device, PIXELFORMATDESCRIPTOR& got, bool& swapCopies) {
   PIXELFORMATDESCRIPTOR wanted = {};
   wanted.nSize = sizeof wanted;
   wanted.nVersion = 1;
@@ -120,14 +244,24 @@ static bool makeGlContext(HWND window) {
   wanted.cColorBits = 24;
   wanted.cRedBits = wanted.cGreenBits = wanted.cBlueBits = 8;
   wanted.iLayerType = PFD_MAIN_PLANE;
-  int format = chooseSwapCopyFormat(drawable, wanted);
-  bool swapCopies = format != 0;
-  if (format == 0) format = ChoosePixelFormat(drawable, &wanted);
-  PIXELFORMATDESCRIPTOR got = {};
-  if (format == 0 || DescribePixelFormat(drawable, format, sizeof got, &got) == 0) return false;
-  const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  if ((got.dwFlags & needed) != needed || got.cRedBits < 8 || got.cGreenBits < 8 || got.cBlueBits < 8) return false;
-  if (!SetPixelFormat(drawable, format, &got)) return false;
+  int format = chooseSwapCopyFormat(device, wanted);
+  swapCopies = format != 0;
+  if (format == 0) format = ChoosePixelFormat(device, &wanted);
+  got = {};
+  if (format == 0 || DescribePixelFormat(device, format, sizeof got, &got) == 0) return 0;
+  const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW;
+  if ((got.dwFlags & needed) != needed || got.iPixelType != PFD_TYPE_RGBA) return 0;
+  return format;
+}
+
+// A context current on the window's device context, with the picture's path
+// chosen; false when the driver offers no OpenGL for it.
+static bool makeGlContext(HWND window) {
+  drawable = GetDC(window);
+  PIXELFORMATDESCRIPTOR format = {};
+  bool swapCopies = false;
+  int number = chooseShowPixelFormat(drawable, format, swapCopies);
+  if (number == 0 || !SetPixelFormat(drawable, number, &format)) return false;
   HGLRC context = wglCreateContext(drawable);
   if (context == nullptr || !wglMakeCurrent(drawable, context)) return false;
   if (glGetString(GL_VERSION) == nullptr) return false;
@@ -135,14 +269,38 @@ static bool makeGlContext(HWND window) {
   return true;
 }
 
-static void startOn(HWND window) {
-  if (!makeGlContext(window)) {
-    ShowWindow(window, SW_HIDE);  // a topmost full-screen window would hide the message
-    MessageBoxA(nullptr, kNoGlText, kDialogTitle, MB_OK | MB_ICONERROR);
-    std::exit(1);
-  }
-  startShow(platformWallSeconds());
+// GL's entry points: wglGetProcAddress knows those beyond GL 1.1 and answers
+// NULL (or, from some drivers, 1, 2, 3 or -1) for the 1.1 ones that
+// opengl32.dll exports itself.
+static GlFunction lookUpGl(const char* name) {
+  PROC found = wglGetProcAddress(name);
+  intptr_t value = reinterpret_cast<intptr_t>(found);
+  if (value == 0 || value == 1 || value == 2 || value == 3 || value == -1)
+    found = GetProcAddress(GetModuleHandleA("opengl32.dll"), name);
+  return reinterpret_cast<GlFunction>(reinterpret_cast<void*>(found));
+}
+
+static void failWith(HWND window, const char* text) {
+  ShowWindow(window, SW_HIDE);  // a topmost full-screen window would hide the message
+  MessageBoxA(nullptr, text, kDialogTitle, MB_OK | MB_ICONERROR);
+  std::exit(1);
+}
+
+// Fewer than 8 bits per colour channel (a 16-bit display) would leave the
+// screen black; the picture is then built offscreen and copied to the window.
+static void choosePictureBuffer(HWND window) {
+  if (drawBufferHoldsEightBits()) return;
+  if (!startOffscreenPicture(lookUpGl)) failWith(window, kNoEightBitsText);
+}
+
+// The world has been building since beginShow; here the window gets its
+// context, picture buffer and point size, and the show is finished on it.
+static void finishShowOn(HWND window, HWND scaleFrom) {
+  if (!makeGlContext(window)) failWith(window, kNoGlText);
+  choosePictureBuffer(window);
+  finishShow();
   showStarted = true;
+  followDpi(dpiOfWindow(scaleFrom));
   RECT client;
   GetClientRect(window, &client);
   resizeShow(client.right, client.bottom);
@@ -157,6 +315,14 @@ static void handlePendingMessages() {
   }
 }
 
+// One idle call: a frame for a window that can be seen; for one that cannot
+// (minimised, or a preview whose dialog is hidden) the clock and the steps go
+// on and nothing is drawn.
+static void idleFor(bool seen) {
+  if (seen) idleShow(present);
+  else idleShowUndrawn(0);
+}
+
 // The preview follows the size of its parent's client area, which sends it
 // no message when it changes.
 static void followParentSize(HWND window, HWND parent) {
@@ -166,9 +332,13 @@ static void followParentSize(HWND window, HWND parent) {
   if (want.right != have.right || want.bottom != have.bottom) MoveWindow(window, 0, 0, want.right, want.bottom, FALSE);
 }
 
+// The dialog around the preview is on the screen: neither hidden nor minimised.
+static bool parentSeen(HWND parent) { return IsWindowVisible(parent) && !IsIconic(GetAncestor(parent, GA_ROOT)); }
+
 static int runFullScreen(HINSTANCE instance) {
   // A second show would fight the first for the screen.
   if (!platformClaimNamedToken(kOnlyShowToken)) return 0;
+  beginShow(platformWallSeconds());  // the world is built while the window opens
   registerWindowClass(instance);
   HWND window = CreateWindowExA(WS_EX_TOPMOST, kWindowClass, kShowTitle, WS_POPUP | WS_VISIBLE,
                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
@@ -176,29 +346,32 @@ static int runFullScreen(HINSTANCE instance) {
                                 nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
   ShowCursor(FALSE);
-  startOn(window);
-  endsOnInput = true;
+  finishShowOn(window, window);
+  fullScreen = true;
   for (;;) {
     handlePendingMessages();
-    idleShow(present);
+    followDisplayChange(window);
+    idleFor(!IsIconic(window));
   }
 }
 
 static int runPreview(HINSTANCE instance, const ScrCommand& command) {
   HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
   if (!command.hasWindow || !IsWindow(parent)) return 1;
+  beginShow(platformWallSeconds());
   registerWindowClass(instance);
   RECT client;
   GetClientRect(parent, &client);
   HWND window = CreateWindowExA(0, kWindowClass, kShowTitle, WS_CHILD | WS_VISIBLE, 0, 0, client.right,
                                 client.bottom, parent, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
-  startOn(window);
+  finishShowOn(window, parent);
   for (;;) {
     handlePendingMessages();
     if (!IsWindow(parent)) return 0;  // the settings dialog went away
     followParentSize(window, parent);
-    idleShow(present);
+    followDpi(dpiOfWindow(parent));  // the dialog's scale: it may have moved to another monitor
+    idleFor(parentSeen(parent));
   }
 }
 

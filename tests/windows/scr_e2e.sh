@@ -10,6 +10,20 @@
 #             lights the screen; bad handles end quietly with status 1
 #   dialogs   /c, no argument, /c:HWND: a box, no show, status 0 when closed;
 #             /a: status 0; unknown switches: a box and status 1; no GL: a box, status 1
+#   session   in a wine virtual desktop of 640x480: /s ends with status 0 when it
+#             loses activation and when the session ends; SC_SCREENSAVE neither
+#             ends nor restarts it; after a display mode change to 800x600 it
+#             covers the new screen and lights its new part
+#   dpi       the tests' build (quillora-probe.scr) draws points of 6 pixels at
+#             wine's LogPixels 96, of 9 after WM_DPICHANGED to 144 dpi, and of 12
+#             at 192, full screen and in a preview
+#   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
+#   nofbo     the same screen with an OpenGL without framebuffer objects: a box
+#             that says why nothing can be drawn, status 1
+#   installer quillora-setup.exe /S (QUILLORA_SETUP) installs quillora.scr into
+#             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
+#             the installed /s lights the screen; uninstall.exe /S leaves nothing
+#             of it, and SCRNSAVE.EXE only while it named Quillora
 # Every scenario boots PREFIX afresh on its own server and stops its wineserver
 # at the end.
 set -u
@@ -18,10 +32,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 support=$here/../support
 title='Quillora screensaver v0.1 - Pellworth'
 size=640x480
+# The X server: the show's screen, but bigger where a wine virtual desktop
+# must have room to grow, and 16 bits deep for the display of that depth.
+case $scenario in
+  session) screen=1024x768 ;;
+  depth16 | nofbo) screen=${size}x16 ;;
+  *) screen=$size ;;
+esac
 
 if [ "${5:-}" != --inner ]; then
   "$support/wine-run" "$prefix" --fresh || exit 1
-  XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $size "$0" "$@" --inner
+  XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $screen "$0" "$@" --inner
   status=$?
   "$support/wine-run" "$prefix" --stop
   rm -rf "$prefix"
@@ -141,6 +162,15 @@ scenario_preview() {
   start_scr /p "$desktop"
   wait_for lit 60 && pass "a preview in the desktop window lights the screen" || fail "the desktop preview stays black (max $max)"
   kill -0 "$pid" 2>/dev/null && pass "the desktop preview runs until it is stopped" || fail "the desktop preview ended by itself"
+  # Real input over it, for longer than the show takes to arm: it never ends.
+  local round deadline=$((SECONDS + 8))
+  for ((round = 0; SECONDS < deadline; round++)); do
+    xdotool mousemove $((20 + round * 13 % 600)) $((20 + round * 7 % 440)) click 1 click 3 key a Escape 2>/dev/null
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && pass "pointer motion, clicks and keys over the desktop preview leave it running ($round rounds)" \
+    || fail "input over the desktop preview ended it (after $round rounds)"
   kill "$pid" 2>/dev/null
   for bad in "/p" "/p:" "/p 0" "/p 123456789" "/p:notanumber"; do
     # shellcheck disable=SC2086
@@ -158,6 +188,11 @@ dialog_closes_with_return() {
   box=""
   wait_for 'box=$(window_of Quillora); [ -n "$box" ]' 60 || { fail "'$*': no dialog"; kill "$pid"; return; }
   [ -z "$(window_of "$title")" ] && pass "'$*': a dialog and no show window" || fail "'$*': a show window appeared"
+  if [ -n "${box_says:-}" ]; then
+    run "$host" boxtext Quillora | tr -d '\r' >"$tmp/boxtext"
+    grep -qF "$box_says" "$tmp/boxtext" && pass "'$*': the box says '$box_says'" \
+      || fail "'$*': the box says '$(tr '\n' ' ' <"$tmp/boxtext")', not '$box_says'"
+  fi
   status=running
   for _ in $(seq 1 20); do
     xdotool windowfocus "$box" 2>/dev/null
@@ -182,9 +217,227 @@ scenario_dialogs() {
   [ "$status" = 0 ] && pass "/a ends with status 0" || fail "/a: status $status"
 }
 
+# The show's window, found through Win32 (in a virtual desktop it is no X
+# window of its own): true once it covers the virtual screen.
+covers_screen() { run "$host" covers "$title" >"$tmp/covers" 2>&1; }
+
+# drawn_in GEOMETRY: that part of the screen (WxH+X+Y) holds the show's
+# picture: lit, uneven (the desktop's background is one flat colour) and
+# changing from one screenshot to the next.
+drawn_in() {
+  import -window root "$tmp/before.png" 2>/dev/null || return 1
+  sleep 0.3
+  import -window root "$tmp/after.png" 2>/dev/null || return 1
+  local strip="-crop $1 +repage"
+  # shellcheck disable=SC2086
+  read -r max spread < <(convert "$tmp/after.png" $strip -colorspace gray \
+    -format '%[fx:maxima] %[fx:standard_deviation]' info: 2>/dev/null)
+  # shellcheck disable=SC2086
+  changed=$(convert "$tmp/before.png" $strip "$tmp/after.png" $strip -compose difference -composite \
+    -colorspace gray -format '%[fx:maxima]' info: 2>/dev/null)
+  awk -v m="${max:-0}" -v s="${spread:-0}" -v c="${changed:-0}" 'BEGIN { exit !(m > 0.2 && s > 0.03 && c > 0) }'
+}
+
+# session_start: /s, lit, covering the screen.
+session_start() {
+  start_scr /s
+  wait_for lit 60 || { fail "$1: the screen stays black (max $max)"; return 1; }
+  wait_for covers_screen 30 || { fail "$1: the show does not cover the screen: $(tr -d '\r' <"$tmp/covers")"; return 1; }
+}
+
+# session_ends_with MESSAGE: the message posted to the lit show ends it with status 0.
+session_ends_with() {
+  session_start "$1" || { stop_show; return; }
+  run "$host" post "$title" "$1" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] && pass "$1 ends the show with status 0" || fail "$1: status $status, not 0"
+  stop_show
+}
+
+# stop_show: a show that a failed check left running goes, so that the next
+# one is not refused as a second show.
+stop_show() {
+  kill -0 "$pid" 2>/dev/null || return 0
+  run "$host" close "$title" >/dev/null 2>&1
+  finish "$pid" 30
+  kill "$pid" 2>/dev/null
+}
+
+scenario_session() {
+  run reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  run reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x480 /f >/dev/null 2>&1
+  session_ends_with deactivate
+  session_ends_with queryendsession
+  session_ends_with endsession
+
+  # SC_SCREENSAVE: this is the screensaver already. A start from it would
+  # be a second process (which the first's token ends at once) or a new
+  # window; neither may happen, and the show goes on.
+  session_start screensave || { stop_show; return; }
+  run "$host" post "$title" screensave >/dev/null
+  local started=$SECONDS
+  wait_for "! kill -0 $pid 2>/dev/null" 5
+  kill -0 "$pid" 2>/dev/null && pass "screensave: still running $((SECONDS - started)) s after SC_SCREENSAVE" \
+    || fail "screensave: SC_SCREENSAVE ended the show"
+
+  # A display mode change: the new screen covered, its new part lit.
+  run "$host" mode 800 600 | tr -d '\r'
+  wait_for covers_screen 30 && pass "after the mode change the show covers the 800x600 screen" \
+    || fail "after the mode change: $(tr -d '\r' <"$tmp/covers")"
+  wait_for "drawn_in 160x600+640+0" 60 && pass "the show draws on the screen's new part right of 640" \
+    || fail "the screen's new part is not the show's (max $max, spread $spread, changed by $changed)"
+  kill -0 "$pid" 2>/dev/null && pass "the show runs on after the mode change" || fail "the mode change ended the show"
+  run "$host" post "$title" deactivate >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "the show did not end after the mode change test: status $status"
+  stop_show
+}
+
+# The tests' build of quillora.scr reports the GL point size it sets.
+probe=$(dirname "$scr")/quillora-probe.scr
+
+# point_size_at DPI EXPECTED [MESSAGE AFTER]: with wine's LogPixels at DPI,
+# the full-screen show draws points of EXPECTED pixels; after the session
+# message MESSAGE (scr_host post), of AFTER pixels.
+point_size_at() {
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$support/wine-run" "$prefix" --stop  # the system DPI is read when wine starts
+  run "$probe" /s >"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for "grep -q 'point size' $tmp/probe" 60
+  local said
+  said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
+  [ "$said" = "point size $2 at $1 dpi" ] && pass "at LogPixels $1: $said" \
+    || fail "at LogPixels $1 the show says '$said', not 'point size $2 at $1 dpi'"
+  wait_for lit 60 || fail "at LogPixels $1 the screen stays black (max $max)"
+  if [ -n "${3:-}" ]; then
+    run "$host" post "$title" "$3" >/dev/null
+    wait_for "[ \$(grep -c 'point size' $tmp/probe) -ge 2 ]" 30
+    said=$(grep 'point size' "$tmp/probe" | sed -n 2p | tr -d '\r')
+    [ "$said" = "point size $4 at ${3#dpi} dpi" ] && pass "after $3: $said" \
+      || fail "after $3 the show says '$said', not 'point size $4 at ${3#dpi} dpi'"
+  fi
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "at LogPixels $1: status $status after WM_CLOSE"
+}
+
+scenario_dpi() {
+  point_size_at 96 6 dpi144 9
+  point_size_at 192 12
+  # The preview draws at its parent's scale.
+  desktop=$(run "$host" desktop | tr -d '\r')
+  run "$probe" /p "$desktop" >"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for "grep -q 'point size' $tmp/probe" 60
+  said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
+  [ "$said" = "point size 12 at 192 dpi" ] && pass "the preview at LogPixels 192: $said" \
+    || fail "the preview at LogPixels 192 says '$said', not 'point size 12 at 192 dpi'"
+  kill "$pid" 2>/dev/null
+}
+
+# A 16-bit screen: the picture drawn offscreen in 8 bits lights it and keeps
+# moving.
+scenario_depth16() {
+  start_scr /s
+  wait_for lit 60 && pass "16 bits: the screen is lit" || fail "16 bits: the screen stays black (max $max)"
+  wait_for "drawn_in $size+0+0" 30 && pass "16 bits: the picture keeps changing" \
+    || fail "16 bits: the picture is not the show's (max $max, spread $spread, changed by $changed)"
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] && pass "16 bits: WM_CLOSE ends it with status 0" || fail "16 bits: status $status after WM_CLOSE"
+}
+
+# The installer, as a user runs it: quillora-setup.exe (QUILLORA_SETUP) /S.
+setup=${QUILLORA_SETUP:-}
+system32=$prefix/drive_c/windows/system32
+uninstaller=$prefix/drive_c/Program\ Files/Quillora/uninstall.exe
+desktop_key='HKCU\Control Panel\Desktop'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillora'
+
+# reg_value KEY NAME: prints the value's data; false when there is none.
+reg_value() {
+  local out
+  out=$(run reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || return 1
+  awk -v n="$2" '$1 == n { sub(/^[ \t]*[^ \t]+[ \t]+REG_[A-Z_]+[ \t]+/, ""); print; found = 1 } END { exit !found }' <<<"$out"
+}
+
+install_quietly() {
+  timeout 120 "$support/wine-run" "$prefix" "$setup" /S >/dev/null 2>&1
+  status=$?
+  [ "$status" = 0 ] || fail "quillora-setup.exe /S: status $status"
+}
+
+# uninstall_quietly: the uninstaller /S hands over to a copy of itself and
+# returns; what it removes is waited for.
+nothing_left() {
+  [ ! -e "$system32/quillora.scr" ] && [ ! -e "$uninstaller" ] && [ ! -e "$(dirname "$uninstaller")" ] &&
+    ! reg_value "$uninstall_key" DisplayName >/dev/null
+}
+uninstall_quietly() {
+  run 'C:\Program Files\Quillora\uninstall.exe' /S >/dev/null 2>&1
+  wait_for nothing_left 60 && pass "uninstall.exe /S removes quillora.scr, itself, its folder and the uninstall entry" \
+    || fail "after uninstall.exe /S: $(ls "$system32/quillora.scr" "$uninstaller" 2>&1 | tr '\n' ' ') $(reg_value "$uninstall_key" DisplayName)"
+}
+
+scenario_installer() {
+  [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
+  install_quietly
+  cmp -s "$scr" "$system32/quillora.scr" && pass "/S puts quillora.scr into System32" || fail "no quillora.scr in System32"
+  local chosen
+  chosen=$(reg_value "$desktop_key" SCRNSAVE.EXE)
+  [ "${chosen,,}" = 'c:\windows\system32\quillora.scr' ] && pass "SCRNSAVE.EXE names it: $chosen" \
+    || fail "SCRNSAVE.EXE is '$chosen'"
+  local name version command
+  name=$(reg_value "$uninstall_key" DisplayName)
+  version=$(reg_value "$uninstall_key" DisplayVersion)
+  command=$(reg_value "$uninstall_key" UninstallString)
+  [ "$name" = "Quillora screensaver" ] && [ "$version" = "${QUILLORA_VERSION:-}" ] && [ -e "$uninstaller" ] &&
+    [ "$command" = '"C:\Program Files\Quillora\uninstall.exe"' ] &&
+    pass "the installed-programs entry: '$name' $version, $command" \
+    || fail "the installed-programs entry: '$name' '$version' '$command'"
+
+  # The installed file is the screensaver.
+  run 'C:\windows\system32\quillora.scr' /s >/dev/null 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for lit 60 && pass "the installed quillora.scr /s lights the screen" || fail "the installed /s stays black (max $max)"
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "the installed /s: status $status after WM_CLOSE"
+
+  uninstall_quietly
+  reg_value "$desktop_key" SCRNSAVE.EXE >/dev/null && fail "SCRNSAVE.EXE is left: $(reg_value "$desktop_key" SCRNSAVE.EXE)" \
+    || pass "SCRNSAVE.EXE that named it is gone"
+
+  # The choice goes with it whatever its case, and stays when it names
+  # another screensaver.
+  local value
+  for value in 'C:\WINDOWS\SYSTEM32\QUILLORA.SCR' 'C:\windows\system32\other.scr'; do
+    install_quietly
+    run reg add "$desktop_key" /v SCRNSAVE.EXE /d "$value" /f >/dev/null 2>&1
+    uninstall_quietly
+    chosen=$(reg_value "$desktop_key" SCRNSAVE.EXE)
+    case $value in
+      *QUILLORA*) [ -z "$chosen" ] && pass "SCRNSAVE.EXE '$value' goes too" || fail "SCRNSAVE.EXE '$value' is left" ;;
+      *) [ "$chosen" = "$value" ] && pass "SCRNSAVE.EXE '$value' stays" || fail "SCRNSAVE.EXE '$value' became '$chosen'" ;;
+    esac
+  done
+}
+
 # A display without GLX: the show says so in a box and ends with status 1.
 scenario_nogl() {
-  dialog_closes_with_return 1 /s
+  box_says="this display offers no OpenGL" dialog_closes_with_return 1 /s
+}
+
+# A 16-bit display whose OpenGL has no framebuffer objects (Mesa told to
+# offer GL 2.1 without them): neither the window nor an offscreen picture can
+# hold the picture, and the box says so.
+scenario_nofbo() {
+  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE="-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object" \
+    box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
 }
 
 "scenario_$scenario"

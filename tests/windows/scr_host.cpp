@@ -4,22 +4,39 @@
 //   scr_host preview SCR space|colon  a window of its own; starts SCR /p HWND (or
 //                                     /p:HWND), finds the preview's visible child
 //                                     window covering its client area, checks that
-//                                     it follows a resize, destroys its window and
+//                                     it follows a resize, that input leaves it
+//                                     running, that it draws nothing while its
+//                                     window is hidden or minimised, destroys its window and
 //                                     expects the preview to end with status 0
 //                                     within 3 s
 //   scr_host settings SCR             starts SCR /c:HWND and expects its message
 //                                     box to be owned by HWND; closes the box and
 //                                     expects status 0
 //   scr_host close TITLE              posts WM_CLOSE to the window titled TITLE
+//   scr_host post TITLE MESSAGE       posts a session message to the window titled
+//                                     TITLE: deactivate (WM_ACTIVATEAPP FALSE),
+//                                     screensave (WM_SYSCOMMAND SC_SCREENSAVE),
+//                                     queryendsession, endsession (WM_ENDSESSION TRUE),
+//                                     dpi144 (WM_DPICHANGED to 144 dpi)
+//   scr_host mode WIDTH HEIGHT        changes the display mode (ChangeDisplaySettings)
+//   scr_host covers TITLE             checks that the window titled TITLE covers the
+//                                     virtual screen, as the system now has it
+//   scr_host boxtext TITLE            prints the texts inside the window titled TITLE
+//                                     (a message box's message)
 //   scr_host desktop                  prints the desktop window's handle
 //
 // Prints one line per check; exits 0 when every check passed, 1 otherwise.
 
 #include <windows.h>
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 static int failures = 0;
 
@@ -118,11 +135,122 @@ static bool coversClientArea(HWND child, HWND parent) {
   return EqualRect(&client, &have) && client.right > client.left;
 }
 
+// Input over the preview, as the dialog's user would give it, for the given
+// seconds (the show arms within its first 26 idle calls, so input that would
+// end a full-screen show after that has long had its chance): the pointer to
+// a new place, a key, each button, every 50 ms. True when the preview is
+// still running at the end.
+static bool sendsInputForSeconds(HWND child, const PROCESS_INFORMATION& preview, DWORD seconds) {
+  const UINT presses[][2] = {{WM_KEYDOWN, WM_KEYUP},         {WM_LBUTTONDOWN, WM_LBUTTONUP},
+                             {WM_RBUTTONDOWN, WM_RBUTTONUP}, {WM_MBUTTONDOWN, WM_MBUTTONUP},
+                             {WM_SYSKEYDOWN, WM_SYSKEYUP}};
+  int round = 0;
+  pumpUntil(seconds * 1000, [&] {
+    LPARAM at = MAKELPARAM(10 + round % 100, 10 + (round * 7) % 80);
+    PostMessageA(child, WM_MOUSEMOVE, 0, at);
+    const UINT* press = presses[round % 5];
+    WPARAM key = press[0] == WM_KEYDOWN || press[0] == WM_SYSKEYDOWN ? 'A' : 0;
+    PostMessageA(child, press[0], key, key != 0 ? 1 : at);
+    PostMessageA(child, press[1], key, key != 0 ? 0xC0000001 : at);
+    ++round;
+    Sleep(50);
+    return WaitForSingleObject(preview.hProcess, 0) == WAIT_OBJECT_0;
+  });
+  std::printf("   %d rounds of input sent\n", round);
+  return WaitForSingleObject(preview.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+// A file of the Unix side, through wine's drive Z: (procfs files claim a size
+// of 0, so they are read to their end).
+static std::string readUnixFile(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  HANDLE file = CreateFileA(windows.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+// The Unix process whose command line holds `arguments` (the preview's own
+// "/p HANDLE"): GetProcessTimes under wine knows only the threads wine made,
+// not the GL driver's, which do most of the drawing. 0 when there is none.
+static int unixProcessWith(const std::string& arguments) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int found = 0;
+  do {
+    if (entry.cFileName[0] < '1' || entry.cFileName[0] > '9') continue;
+    std::string line = readUnixFile(std::string("/proc/") + entry.cFileName + "/cmdline");
+    for (char& c : line)
+      if (c == '\0') c = ' ';
+    if (line.find("quillora") != std::string::npos && line.find(arguments + " ") != std::string::npos)
+      found = std::atoi(entry.cFileName);
+  } while (found == 0 && FindNextFileA(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+// The CPU time a Unix process has used, in seconds (user and system, every
+// thread), from /proc/PID/stat: the 14th and 15th fields, in ticks of 1/100 s.
+static double cpuSeconds(int pid) {
+  std::string stat = readUnixFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0.0;
+  unsigned long long user = 0, system = 0;
+  // After the name: state (3rd field), then fields 4..13, then utime, stime.
+  if (std::sscanf(stat.c_str() + at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return 0.0;
+  return static_cast<double>(user + system) / 100.0;
+}
+
+// The CPU time the process uses over the next 3 s, while this thread goes on
+// handling its window's messages.
+static double cpuOverThreeSeconds(int pid) {
+  pumpUntil(500, [] { return false; });  // a change of state settles first
+  double start = cpuSeconds(pid);
+  pumpUntil(3000, [] { return false; });
+  return cpuSeconds(pid) - start;
+}
+
+// A preview nobody can see draws nothing: hidden or minimised, its dialog
+// costs it well under a quarter of what the drawing preview uses; shown again,
+// it draws again.
+static void checkUnseenIsCheap(HWND parent, const std::string& arguments) {
+  int pid = unixProcessWith(arguments);
+  check(pid != 0, "the preview's Unix process is found");
+  if (pid == 0) return;
+  double shown = cpuOverThreeSeconds(pid);
+  ShowWindow(parent, SW_HIDE);
+  double hidden = cpuOverThreeSeconds(pid);
+  ShowWindow(parent, SW_SHOWNORMAL);
+  ShowWindow(parent, SW_MINIMIZE);
+  double minimised = cpuOverThreeSeconds(pid);
+  ShowWindow(parent, SW_RESTORE);
+  double again = cpuOverThreeSeconds(pid);
+  std::printf("   CPU seconds over 3 s: shown %.2f, parent hidden %.2f, minimised %.2f, shown again %.2f\n", shown, hidden,
+              minimised, again);
+  // Drawing costs about a hundred times what the steps alone do on a quiet
+  // machine, and still six times on one so loaded that the drawing preview
+  // gets a sliver of a CPU; a quarter catches a frame drawn for nobody there
+  // too (a preview drawing while minimised costs half of one drawing in view).
+  check(hidden < shown / 4 && minimised < shown / 4, "hidden or minimised, the preview costs under a quarter as much");
+  check(again > hidden * 4 && again > minimised * 4, "shown again, it draws again");
+}
+
 static int runPreview(const char* scr, bool colon) {
   HWND parent = makeWindow(320, 240);
   char line[1024];
-  std::snprintf(line, sizeof line, colon ? "\"%s\" /p:%llu" : "\"%s\" /p %llu", scr,
+  char arguments[64];
+  std::snprintf(arguments, sizeof arguments, colon ? "/p:%llu" : "/p %llu",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(parent)));
+  std::snprintf(line, sizeof line, "\"%s\" %s", scr, arguments);
   std::printf("   starting %s\n", line);
   PROCESS_INFORMATION preview = startProgram(line);
   HWND child = nullptr;
@@ -131,9 +259,22 @@ static int runPreview(const char* scr, bool colon) {
     return child != nullptr && coversClientArea(child, parent);
   });
   check(found, "a visible child window of the preview's process covers the client area");
-  SetWindowPos(parent, nullptr, 0, 0, 420, 300, SWP_NOMOVE | SWP_NOZORDER);
-  bool follows = found && pumpUntil(10000, [&] { return coversClientArea(child, parent); });
-  check(follows, "the child window follows the parent's new size");
+  // Both sides at once, then one at a time: the preview must follow each.
+  const struct {
+    int width, height;
+    const char* what;
+  } sizes[] = {
+      {420, 300, "the child window follows the parent's new size"},
+      {500, 300, "the child window follows a change of the parent's width alone"},
+      {500, 360, "the child window follows a change of the parent's height alone"},
+  };
+  for (const auto& size : sizes) {
+    SetWindowPos(parent, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
+    bool follows = found && pumpUntil(10000, [&] { return coversClientArea(child, parent); });
+    check(follows, size.what);
+  }
+  check(found && sendsInputForSeconds(child, preview, 8), "pointer motion, keys and clicks over the preview leave it running");
+  if (found) checkUnseenIsCheap(parent, arguments);
   check(WaitForSingleObject(preview.hProcess, 0) == WAIT_TIMEOUT, "the preview is still running");
   DestroyWindow(parent);
   check(exitedWith(preview, 3000, 0), "the preview ends with status 0 within 3 s of its parent's end");
@@ -155,6 +296,63 @@ static int runSettings(const char* scr) {
   return failures == 0 ? 0 : 1;
 }
 
+static int postSessionMessage(const char* title, const char* name) {
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } messages[] = {
+      {"deactivate", WM_ACTIVATEAPP, FALSE, 0},
+      {"screensave", WM_SYSCOMMAND, SC_SCREENSAVE, 0},
+      {"queryendsession", WM_QUERYENDSESSION, 0, 0},
+      {"endsession", WM_ENDSESSION, TRUE, 0},
+      // Moved onto a monitor of 144 dpi (150 %); the suggested rectangle is
+      // not looked at, so none is sent.
+      {"dpi144", WM_DPICHANGED, MAKEWPARAM(144, 144), 0},
+  };
+  HWND window = FindWindowA(nullptr, title);
+  for (const auto& m : messages)
+    if (std::strcmp(m.name, name) == 0) {
+      check(window != nullptr && PostMessageA(window, m.message, m.wParam, m.lParam), name);
+      return failures == 0 ? 0 : 1;
+    }
+  std::printf("FAIL: no message called %s\n", name);
+  return 1;
+}
+
+static int changeDisplayMode(int width, int height) {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = static_cast<DWORD>(width);
+  mode.dmPelsHeight = static_cast<DWORD>(height);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  LONG result = ChangeDisplaySettingsA(&mode, 0);
+  std::printf("   ChangeDisplaySettings %dx%d: %ld; the screen is now %dx%d\n", width, height, result,
+              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  check(result == DISP_CHANGE_SUCCESSFUL, "the display mode changed");
+  return failures == 0 ? 0 : 1;
+}
+
+static int checkCovers(const char* title) {
+  HWND window = FindWindowA(nullptr, title);
+  RECT have = {}, want = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+  want.right = want.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  want.bottom = want.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (window != nullptr) GetWindowRect(window, &have);
+  std::printf("   the window is %ldx%ld at %ld,%ld; the virtual screen %ldx%ld at %ld,%ld\n", have.right - have.left,
+              have.bottom - have.top, have.left, have.top, want.right - want.left, want.bottom - want.top, want.left,
+              want.top);
+  check(window != nullptr && EqualRect(&have, &want), "the window covers the virtual screen");
+  return failures == 0 ? 0 : 1;
+}
+
+static BOOL CALLBACK printText(HWND window, LPARAM) {
+  char text[1024] = "";
+  if (GetWindowTextA(window, text, sizeof text) > 0) std::printf("%s\n", text);
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "preview") == 0) return runPreview(argv[2], std::strcmp(argv[3], "colon") == 0);
   if (argc == 3 && std::strcmp(argv[1], "settings") == 0) return runSettings(argv[2]);
@@ -163,10 +361,19 @@ int main(int argc, char** argv) {
     check(window != nullptr && PostMessageA(window, WM_CLOSE, 0, 0), "WM_CLOSE posted");
     return failures == 0 ? 0 : 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "post") == 0) return postSessionMessage(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "mode") == 0) return changeDisplayMode(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc == 3 && std::strcmp(argv[1], "covers") == 0) return checkCovers(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "boxtext") == 0) {
+    HWND box = FindWindowA(nullptr, argv[2]);
+    if (box != nullptr) EnumChildWindows(box, printText, 0);
+    return box != nullptr ? 0 : 1;
+  }
   if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
     return 0;
   }
-  std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | desktop\n");
+  std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | post TITLE MESSAGE |\n"
+               "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | desktop\n");
   return 2;
 }
