@@ -199,7 +199,15 @@ void keepPresentedPicture() {
 // Texturing is on only for this quad and blending off: every pixel becomes
 // its texel exactly, whatever the buffer held before.
 void restorePicture() {
-  if (historyWidth == 0) return;
+  if (historyWidth == 0) {
+    // Nothing to draw back: the colour stays as it is, but the alpha goes to 1
+    // as it does when a picture is drawn back.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    return;
+  }
   enterDeviceCoordinates();
   if (historyBlack) {
     // Nothing kept yet: black over every pixel, drawn in the fade's own state
@@ -212,6 +220,9 @@ void restorePicture() {
   }
 
   glDisable(GL_BLEND);
+  // GL_REPLACE on an RGB texture takes the colour from the texel but the
+  // alpha from the current colour (the last point's, otherwise): alpha 1.
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
   glEnable(GL_TEXTURE_2D);
   float s = static_cast<float>(historyWidth) / static_cast<float>(historyTexWidth);
@@ -306,11 +317,23 @@ static void drawPoints() {
   glEnd();
 }
 
-void renderFrame() {
+// The frame's drawing. restorePicture leaves the alpha of every pixel at 1
+// (the kept texture has no alpha, and the black of a reset is drawn with
+// alpha 1); the fade and the points then write colour only, so the picture
+// stays opaque on a drawable with an alpha channel (a 32-bit ARGB window,
+// which a compositor would otherwise blend with the desktop). The colour is
+// the same either way: no blend factor reads the destination's alpha.
+static void drawFrame() {
   restorePicture();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   fadePicture();
   placeCamera();
   drawPoints();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void renderFrame() {
+  drawFrame();
   keepPicture();
   glFlush();
 }
@@ -323,10 +346,7 @@ void renderFrameToPresent() {
     renderFrame();
     return;
   }
-  restorePicture();
-  fadePicture();
-  placeCamera();
-  drawPoints();
+  drawFrame();
   keepAfterPresent = true;
   glFlush();
 }
