@@ -561,12 +561,13 @@ TEST_F(HackTest, HelpPrintsUsage) {
   EXPECT_EQ(readFile(hack.err), "");
 }
 
-// The picture changes the given number of times, lit every time: a show going
-// on frame after frame, not its first frame left standing (nor one fading to
-// black).
+// The picture changes the given number of times, and for 4 s at least, lit
+// every time: a show going on frame after frame, not a frame left standing
+// (nor one fading to black).
 bool keepsMovingLit(Window window, int changes, int atLeast, std::string& why) {
   Picture last = readPicture(window);
-  for (int change = 0; change < changes; ++change) {
+  auto watchedUntil = Clock::now() + std::chrono::seconds(4);
+  for (int change = 0; change < changes || Clock::now() < watchedUntil; ++change) {
     bool moved = pollUntil(std::chrono::seconds(20), [&] {
       Picture now = readPicture(window);
       if (now.sum == last.sum) return false;
