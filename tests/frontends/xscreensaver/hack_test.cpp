@@ -757,8 +757,10 @@ TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
         } else if (!t.hack.running()) {
           fault = "ended before its window was destroyed, status " + std::to_string(t.hack.status) + ": " + readFile(t.hack.err);
           done = true;
-        } else if (secondsSince(t.started) > 120) {
-          fault = "no window or no picture within 120 s";
+        } else if (secondsSince(t.started) > 300) {
+          // Four hacks and the busy threads share a starved machine: start-up
+          // and the first frames may take minutes.
+          fault = "no window or no picture within 300 s";
           done = true;
         }
       } else if (!t.hack.running()) {
