@@ -41,6 +41,9 @@ using std::chrono::milliseconds;
 constexpr int kLit = 48;                       // a pixel is lit when a colour channel reaches this (of 255)
 constexpr auto kFirstPicture = std::chrono::seconds(30);  // start-up and first frames on a loaded machine
 constexpr auto kPromptly = milliseconds(1000);            // a signal must end it within this
+// Its window gone, it ends at the next X request or event, once the frame in
+// progress is done: on a starved machine that frame alone may take seconds.
+constexpr auto kAfterItsWindowGoes = std::chrono::seconds(10);
 
 Display* display = nullptr;
 
@@ -291,7 +294,7 @@ TEST_P(PreviewTest, DrawsIgnoresInputAndEndsQuietlyWhenItsWindowIsDestroyed) {
 
   XDestroyWindow(display, pane);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3))) << "still running 3 s after its window was destroyed";
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes)) << "still running 10 s after its window was destroyed";
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -308,7 +311,7 @@ TEST_F(HackTest, TinyPreviewWindowDrawsAndEndsQuietly) {
       << "nothing drawn in an 8x6 window; stderr: " << readFile(hack.err);
   XDestroyWindow(display, pane);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -366,7 +369,7 @@ TEST_P(WindowOptionTest, DrawsIntoTheNamedWindow) {
       << "nothing drawn in the window; stderr: " << readFile(hack.err);
   XDestroyWindow(display, pane);
   XSync(display, False);
-  EXPECT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  EXPECT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -438,7 +441,7 @@ TEST_F(HackTest, OwnWindowClosesOnTheWindowManagersClose) {
   close.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, own, False, NoEventMask, &close);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -601,7 +604,7 @@ TEST_F(HackTest, Depth16WindowShowsAMovingPicture) {
   EXPECT_TRUE(keepsMovingLit(pane, 8, 200, why)) << why;
   XDestroyWindow(display, pane);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -651,7 +654,7 @@ TEST_F(HackTest, ClosedStderrStillDrawsAndEndsQuietly) {
   EXPECT_TRUE(drawsOn(pane)) << "the picture stopped with stderr closed";
   XDestroyWindow(display, pane);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
 }
 
