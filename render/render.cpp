@@ -251,10 +251,19 @@ static void drawFlatPicture(uint8_t level) {
 // its texel exactly, whatever the buffer held before.
 void restorePicture() {
   if (path == PicturePath::kInPlace) {
+    // The flat picture's alpha of 1 stays: no later drawing writes alpha.
     if (startsFlat) drawFlatPicture(flatLevel);
     return;
   }
-  if (historyWidth == 0) return;
+  if (historyWidth == 0) {
+    // Nothing to draw back: the colour stays as it is, but the alpha goes to 1
+    // as it does when a picture is drawn back.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    return;
+  }
   enterDeviceCoordinates();
   if (historyBlack) {
     // Nothing kept yet: black over every pixel, drawn in the fade's own state
@@ -267,6 +276,9 @@ void restorePicture() {
   }
 
   glDisable(GL_BLEND);
+  // GL_REPLACE on an RGB texture takes the colour from the texel but the
+  // alpha from the current colour (the last point's, otherwise): alpha 1.
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
   glEnable(GL_TEXTURE_2D);
   float s = static_cast<float>(historyWidth) / static_cast<float>(historyTexWidth);
@@ -361,11 +373,23 @@ static void drawPoints() {
   glEnd();
 }
 
-void renderFrame() {
+// The frame's drawing. restorePicture leaves the alpha of every pixel at 1
+// (the kept texture has no alpha, and the black of a reset is drawn with
+// alpha 1); the fade and the points then write colour only, so the picture
+// stays opaque on a drawable with an alpha channel (a 32-bit ARGB window,
+// which a compositor would otherwise blend with the desktop). The colour is
+// the same either way: no blend factor reads the destination's alpha.
+static void drawFrame() {
   restorePicture();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   fadePicture();
   placeCamera();
   drawPoints();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void renderFrame() {
+  drawFrame();
   keepPicture();
   glFlush();
 }
@@ -379,10 +403,7 @@ void renderFrameToPresent() {
     renderFrame();
     return;
   }
-  restorePicture();
-  fadePicture();
-  placeCamera();
-  drawPoints();
+  drawFrame();
   keepAfterPresent = true;
   glFlush();
 }

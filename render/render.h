@@ -26,7 +26,8 @@ inline constexpr float kPointSize = 6.0f;  // pixels per point
 // The GL state every frame relies on, set once on a new context: blending
 // on, points of 6 pixels, textures replacing the colour where they are used.
 // Nothing else is enabled: no depth test, no point smoothing, and the colour
-// buffer is never cleared (the renderer fades it instead).
+// buffer is never cleared (the renderer fades it instead). Every frame leaves
+// the drawable's alpha, where it has one, at 1: the picture is opaque.
 void setFixedGlState();
 
 // Points of kPointSize × scale pixels from now on, for a drawable whose

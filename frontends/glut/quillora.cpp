@@ -13,25 +13,56 @@
 #include "render/render.h"
 #include "show/show.h"
 
-static Window showWindow = 0;         // the X window the show draws into
-static bool windowDestroyed = false;  // an X request on it failed: someone else destroyed it
+static Window showWindow = 0;        // the X window the show draws into; 0 while glutCreateWindow makes it
+static int glxErrorBase = 0;         // the first of GLX's error codes
+// GLX's errors for a drawable or window that does not exist, from its error
+// base (the protocol's GLXBadDrawable and GLXBadWindow).
+constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
 static XErrorHandler otherErrors = nullptr;
 
+// Whether the error says the show's window does not exist. While
+// glutCreateWindow is making it, its id is not known yet, but it is the one
+// window of the program that others can destroy.
+static bool saysWindowGone(const XErrorEvent* error) {
+  int code = error->error_code;
+  bool missing = code == BadWindow || code == BadDrawable ||
+                 (glxErrorBase != 0 && (code == glxErrorBase + kGlxBadDrawable || code == glxErrorBase + kGlxBadWindow));
+  return missing && (showWindow == 0 || error->resourceid == showWindow);
+}
+
 // A host (or xdotool windowclose) may destroy the window under the program;
-// every request on it then fails. That is the end of the show, not an error:
-// noted here, and the program exits quietly from its next handler. Errors
-// about anything else go to the handler that was there before.
+// every request on it then fails. That is the end of the show, not an error,
+// and it ends here and now, quietly: the handler must not return into the GL
+// driver, which would go on with the failed request's answer (Mesa 22 takes
+// the uninitialised size of a failed XGetGeometry for the drawable's,
+// reallocates its buffers to it, and its rasteriser threads then write
+// outside them). Nothing is flushed or cleaned up on the way out: the
+// toolkit's exit handler would only make more requests on the window that
+// is gone. Errors about anything else go to the handler that was there
+// before.
 static int onXError(Display* display, XErrorEvent* error) {
-  if (showWindow != 0 && error->resourceid == showWindow) {
-    windowDestroyed = true;
-    return 0;
-  }
+  if (saysWindowGone(error)) std::_Exit(0);
   return otherErrors != nullptr ? otherErrors(display, error) : 0;
 }
 
 static void failWith(const char* message) {
   std::fprintf(stderr, "quillora: %s\n", message);
   std::exit(1);
+}
+
+// Installed before the window is made, as the driver asks for the window's
+// size as soon as its context is made current on it.
+static void watchForWindowGone() { otherErrors = XSetErrorHandler(onXError); }
+
+// Once the window and its context exist: its id, GLX's error codes, and our
+// handler still first (should the toolkit have set one of its own, errors
+// about anything else now go to that).
+static void knowShowWindow() {
+  showWindow = glXGetCurrentDrawable();
+  int eventBase = 0;
+  if (!glXQueryExtension(glXGetCurrentDisplay(), &glxErrorBase, &eventBase)) glxErrorBase = 0;
+  XErrorHandler previous = XSetErrorHandler(onXError);
+  if (previous != onXError) otherErrors = previous;
 }
 
 static void openWindow() {
@@ -42,14 +73,14 @@ static void openWindow() {
   int argc = 1;
   glutInit(&argc, argv);  // without a display, freeglut says so and exits with status 1
   checkLeaksBeforeToolkitExit();  // sanitizer builds only
+  watchForWindowGone();
   glutInitWindowSize(kFirstWindowWidth, kFirstWindowHeight);
   glutInitWindowPosition(0, 0);
   // freeglut picks the deepest colour buffer the display offers.
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
   glutCreateWindow(kShowTitle);
   if (glGetString(GL_VERSION) == nullptr) failWith("no usable OpenGL context on this display");
-  showWindow = glXGetCurrentDrawable();
-  otherErrors = XSetErrorHandler(onXError);
+  knowShowWindow();
   glutFullScreen();
 }
 
@@ -92,10 +123,6 @@ static bool configSwapCopies() {
 
 static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(), glutSwapBuffers); }
 
-static void endIfWindowDestroyed() {
-  if (windowDestroyed) std::exit(0);
-}
-
 // Whether anything of the window can be seen, as the toolkit last said:
 // hidden (unmapped, minimised) or fully covered, the show steps on but
 // draws nothing.
@@ -105,7 +132,8 @@ static void onWindowStatus(int state) { windowSeen = state != GLUT_HIDDEN && sta
 static void onDisplay() {}  // every frame is drawn by onIdle
 // Unseen, nothing is swapped, so no failed request would tell that a host
 // has destroyed the window (freeglut says it is hidden first): after each
-// step the server is asked about it, and a failed answer reaches onXError.
+// step the server is asked about it, and a failed answer reaches onXError,
+// which ends the show there.
 static void askAfterWindow() {
   XWindowAttributes attributes;
   XGetWindowAttributes(glXGetCurrentDisplay(), showWindow, &attributes);
@@ -114,7 +142,6 @@ static void askAfterWindow() {
 // Unseen, an idle call with no step due rests a millisecond rather than
 // polling the clock flat out for the rest of the frame's time.
 static void onIdle() {
-  endIfWindowDestroyed();
   if (windowSeen) idleShow(present);
   else if (idleShowUndrawn(0)) askAfterWindow();
   else platformSleep(1);

@@ -22,7 +22,12 @@ static Display* display = nullptr;
 static Window window = 0;
 static Atom protocols = None;     // WM_PROTOCOLS: the window manager's messages to a window of our own
 static Atom deleteWindow = None;  // WM_DELETE_WINDOW: its close
-static bool windowGone = false;   // an X error named our window: it has been destroyed
+static bool windowSeen = false;   // the window existed: from then on an error saying it does not means it has gone
+static bool windowGone = false;   // an X error said our window does not exist (before windowSeen)
+static int glxErrorBase = 0;      // the first of GLX's error codes
+// GLX's errors for a drawable or window that does not exist, from its error
+// base (the protocol's GLXBadDrawable and GLXBadWindow).
+constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
 static int drawnWidth = 0, drawnHeight = 0;
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
@@ -47,11 +52,26 @@ static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned lo
   }
 }
 
-// Errors about our window mean it is gone (the preview closed, the monitor
-// went away): the loop ends quietly. Any other error is a fault, said in one
-// line rather than Xlib's dump.
+// Whether the error says our window does not exist. Any other error about
+// it (a BadMatch from a window nothing can be drawn in) is a fault.
+static bool saysWindowGone(const XErrorEvent* error) {
+  if (window == 0 || error->resourceid != window) return false;
+  int code = error->error_code;
+  return code == BadWindow || code == BadDrawable ||
+         (glxErrorBase != 0 && (code == glxErrorBase + kGlxBadDrawable || code == glxErrorBase + kGlxBadWindow));
+}
+
+// The window gone once it was seen (the preview closed, the screensaver
+// unblanked) ends the show here and now, quietly: the handler must not
+// return into the GL driver, which would go on with the failed request's
+// answer (Mesa 22 takes the uninitialised size of a failed XGetGeometry
+// for the drawable's, reallocates its buffers to it, and its rasteriser
+// threads then write outside them). Before the window was seen, the error
+// is noted and the caller says there is no such window. Any other error is
+// a fault, said in one line rather than Xlib's dump.
 static int onXError(Display* errorDisplay, XErrorEvent* error) {
-  if (window != 0 && error->resourceid == window) {
+  if (saysWindowGone(error)) {
+    if (windowSeen) std::_Exit(0);
     windowGone = true;
     return 0;
   }
@@ -72,8 +92,8 @@ static void openDisplay() {
   if (display == nullptr) fail("cannot open the X display (is DISPLAY set?)");
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onXConnectionLost);
-  int errorBase = 0, eventBase = 0;
-  if (!glXQueryExtension(display, &errorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
+  int eventBase = 0;
+  if (!glXQueryExtension(display, &glxErrorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
 }
 
 // GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
@@ -137,6 +157,7 @@ static void openOwnWindow() {
   set.border_pixel = 0;
   window = XCreateWindow(display, root, 0, 0, kFirstWindowWidth, kFirstWindowHeight, 0, visual->depth, InputOutput,
                          visual->visual, CWColormap | CWBackPixel | CWBorderPixel, &set);
+  windowSeen = true;
   XFree(visual);
   XStoreName(display, window, kShowTitle);
   XClassHint hint = {const_cast<char*>("quillora"), const_cast<char*>("Quillora")};
@@ -155,8 +176,8 @@ static void chooseWindow(WindowChoice choice, unsigned long id) {
   window = id != 0 ? id : DefaultRootWindow(display);
 }
 
-// The window's size and visual; a window that does not exist is a bad
-// argument here, not an ending.
+// The window's size and visual; a window that does not exist, or one that
+// cannot be drawn in, is a bad argument here, not an ending.
 static XWindowAttributes readWindow() {
   // Only the structure (size changes, destruction, mapping) and whether it
   // can be seen; chosen before the state is read, so that no change between
@@ -165,6 +186,8 @@ static XWindowAttributes readWindow() {
   XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || windowGone) failWindow("there is no window", window);
+  windowSeen = true;
+  if (attributes.c_class == InputOnly) failWindow("nothing can be drawn in the InputOnly window", window);
   windowMapped = attributes.map_state == IsViewable;
   return attributes;
 }
@@ -192,7 +215,30 @@ static void makeContext(const XWindowAttributes& attributes) {
   }
 }
 
-static void present() { glXSwapBuffers(display, window); }
+static GlFunction lookUpGl(const char* name) { return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)); }
+
+// Fewer than 8 bits per colour channel (a 16-bit window or root) would leave
+// the screen black; the picture is then built offscreen and copied to the
+// window.
+static void choosePictureBuffer() {
+  if (drawBufferHoldsEightBits()) return;
+  if (!startOffscreenPicture(lookUpGl))
+    fail("this display has fewer than 8 bits per colour channel and its OpenGL has no framebuffer objects");
+}
+
+static void present() {
+  presentOffscreenPicture();  // nothing unless the picture is offscreen
+  glXSwapBuffers(display, window);
+}
+
+// The window destroyed, or closed by the window manager: the frame sent to
+// the driver last is finished first (its rasteriser threads idle), so that
+// nothing is still drawing while the program's and libraries' exit handlers
+// run.
+[[noreturn]] static void endQuietly() {
+  glFinish();
+  std::exit(0);
+}
 
 // Where the window's configuration promises a copying swap (our own window
 // asks for one; a window we are given has the host's visual), the swap is
@@ -227,10 +273,10 @@ static void handleEvents() {
     } else if (event.type == VisibilityNotify && event.xvisibility.window == window) {
       windowCovered = event.xvisibility.state == VisibilityFullyObscured;
     } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
-      std::exit(0);
+      endQuietly();
     } else if (event.type == ClientMessage && deleteWindow != None && event.xclient.message_type == protocols &&
                static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow) {
-      std::exit(0);
+      endQuietly();
     }
   }
   followSize(width, height);
@@ -245,14 +291,13 @@ static void handleEvents() {
 [[noreturn]] static void runShow() {
   for (;;) {
     handleEvents();
-    if (windowGone) std::exit(0);
     bool seen = windowMapped && !windowCovered;
     if (!(seen ? idleShow(present) : idleShowUndrawn(0))) platformSleep(1);
-    if (windowGone) std::exit(0);
   }
 }
 
 int main(int argc, char** argv) {
+  platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   platformEndOnTerminationSignals();
   WindowChoice choice = WindowChoice::kOwn;
   unsigned long id = 0;
@@ -263,6 +308,7 @@ int main(int argc, char** argv) {
   XWindowAttributes attributes = readWindow();
   makeContext(attributes);
   choosePicturePath(attributes);
+  choosePictureBuffer();
   finishShow();
   followSize(attributes.width, attributes.height);
   runShow();

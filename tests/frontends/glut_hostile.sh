@@ -6,8 +6,9 @@
 #   close    its window destroyed from outside (xdotool windowclose, a host
 #            destroying it), ten times over: it must end quietly, status 0;
 #   depth16  a 16-bit (5-6-5) display, where one point adds less than a step
-#            of a channel: the picture must still appear; and where the GL
-#            has no framebuffer objects either, one line and status 1;
+#            of a channel: the picture must still appear and go on moving,
+#            frame after frame; and where the GL has no framebuffer objects
+#            either, one line and status 1;
 #   starved  pinned to one CPU shared with two busy loops, so that every idle
 #            call owes a step and draws: it must still fill the screen, show
 #            and end on input.
@@ -80,11 +81,33 @@ close_run() {
   echo "window destroyed from outside: $ended of 10 runs ended quietly with status 0"
 }
 
+# screen_moved: the screen's pixels differ from $last and are lit; $last
+# becomes them.
+screen_moved() {
+  local now
+  now=$(import -window root -depth 8 rgb:- 2>/dev/null | md5sum)
+  [ "$now" != "$last" ] || return 1
+  last=$now
+  screen_lit
+}
+
 depth16_run() {
+  local moved last=
   "$bin" 2>"$tmp/err" &
   pid=$!
   shown "16-bit display" || { echo "stderr: $(head -c 300 "$tmp/err")"; return; }
   echo "16-bit display: brightest grey $(brightest)"
+  # Every frame is drawn into the 8-bit picture and shown: a first frame
+  # left standing, or frames drawn into the 16-bit buffer (which fades the
+  # picture to black), would not do.
+  # At least 8 changes, and for 4 s at least.
+  moved=0
+  watched=$(( $(now_ms) + 4000 ))
+  while { [ "$moved" -lt 8 ] || [ "$(now_ms)" -lt "$watched" ]; } && wait_until "$frame_deadline" screen_moved; do
+    moved=$((moved + 1))
+  done
+  if [ "$moved" -ge 8 ] && [ "$(now_ms)" -ge "$watched" ]; then echo "ok: 16-bit display: the picture changed $moved times in a row, lit every time"
+  else fail "16-bit display: after $moved lit change(s) the picture stood still or went dark (brightest grey $(brightest))"; fi
   ends_on_key "16-bit display"
   # A GL without framebuffer objects (an older GL, the extension hidden):
   # nowhere to build the picture, so one clear line and status 1.

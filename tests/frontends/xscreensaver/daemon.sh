@@ -120,12 +120,14 @@ EOF
   else
     fail "-activate: no quillora process within 30 s; log: $(tail -n 5 "$home/xscreensaver.log" | tr '\n' ' ')"
   fi
-  if poll 20 screen_lit; then
+  # Start-up and the first frames full screen may take a minute on a loaded
+  # machine; only a failure waits the deadline out.
+  if poll 120 screen_lit; then
     echo "ok: the screen shows the shells ($(lit_per_mille) per mille lit)"
   else
     fail "-activate: the screen stayed dark ($(lit_per_mille) per mille lit)"
   fi
-  poll 10 screen_moves && echo "ok: the picture moves" || fail "the picture on the screen does not change"
+  poll 60 screen_moves && echo "ok: the picture moves" || fail "the picture on the screen does not change"
   hack_running || fail "the hack was not running after the picture appeared"
 
   as_user xscreensaver-command -deactivate >/dev/null
@@ -139,7 +141,7 @@ EOF
   settings=$!
   if poll 30 preview_running; then
     echo "ok: xscreensaver-settings runs the preview: $(pgrep -u "$user" -a -f "^$home/quillora .*--window-id" | head -n1)"
-    poll 20 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
+    poll 120 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
   else
     fail "xscreensaver-settings: no preview within 30 s: $(grep -m3 quillora "$home/settings.log" | tr '\n' ' ')"
   fi

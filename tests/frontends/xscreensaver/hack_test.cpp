@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,6 +41,9 @@ using std::chrono::milliseconds;
 constexpr int kLit = 48;                       // a pixel is lit when a colour channel reaches this (of 255)
 constexpr auto kFirstPicture = std::chrono::seconds(30);  // start-up and first frames on a loaded machine
 constexpr auto kPromptly = milliseconds(1000);            // a signal must end it within this
+// Its window gone, it ends at the next X request or event, once the frame in
+// progress is done: on a starved machine that frame alone may take seconds.
+constexpr auto kAfterItsWindowGoes = std::chrono::seconds(10);
 
 Display* display = nullptr;
 
@@ -71,9 +77,10 @@ struct Hack {
   // Starts the hack with args; environment changes as NAME=VALUE, or NAME=
   // with nothing after it to remove NAME. With inheritIgnored, SIGTERM,
   // SIGINT and SIGHUP are handed down ignored and blocked, as a shell's
-  // background job or nohup hands some of them down.
+  // background job or nohup hands some of them down. With closedStderr it
+  // starts with descriptor 2 closed, as from a daemon that closed its own.
   void start(const std::vector<std::string>& args, const std::vector<std::string>& envChanges = {},
-             bool inheritIgnored = false) {
+             bool inheritIgnored = false, bool closedStderr = false) {
     char outName[] = "/tmp/quillora-hack-out-XXXXXX";
     char errName[] = "/tmp/quillora-hack-err-XXXXXX";
     close(mkstemp(outName));
@@ -98,7 +105,8 @@ struct Hack {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, outName, O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&files, 2, errName, O_WRONLY | O_TRUNC, 0);
+    if (closedStderr) posix_spawn_file_actions_addclose(&files, 2);
+    else posix_spawn_file_actions_addopen(&files, 2, errName, O_WRONLY | O_TRUNC, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t blocked;
@@ -147,6 +155,7 @@ struct Picture {
   int lit = 0;            // pixels with a channel of kLit or more
   double cx = 0, cy = 0;  // centre of the lit pixels
   unsigned long sum = 0;  // of all channels, to see that it changes
+  int translucent = 0;    // pixels whose alpha is below full, on a visual with alpha
 };
 
 // The window's pixels as the X server holds them, through the visual's masks
@@ -166,11 +175,14 @@ Picture readPicture(Window window) {
     return static_cast<int>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
   };
   Visual* visual = attributes.visual;
+  // A 32-bit visual's bits outside the colour masks are its alpha.
+  unsigned long alphaMask = attributes.depth == 32 ? 0xfffffffful & ~(visual->red_mask | visual->green_mask | visual->blue_mask) : 0;
   for (int y = 0; y < attributes.height; ++y) {
     for (int x = 0; x < attributes.width; ++x) {
       unsigned long pixel = XGetPixel(image, x, y);
       int r = channel(pixel, visual->red_mask), g = channel(pixel, visual->green_mask), b = channel(pixel, visual->blue_mask);
       picture.sum += static_cast<unsigned long>(r + g + b);
+      if (alphaMask != 0 && (pixel & alphaMask) != alphaMask) ++picture.translucent;
       if (std::max({r, g, b}) >= kLit) {
         ++picture.lit;
         picture.cx += x;
@@ -263,6 +275,11 @@ TEST_P(PreviewTest, DrawsIgnoresInputAndEndsQuietlyWhenItsWindowIsDestroyed) {
   hack.start({"--window-id", hex(pane)});
   ASSERT_TRUE(pollUntil(kFirstPicture, [&] { return isLit(pane, 200) || !hack.running(); }) && hack.running())
       << "no picture in the pane; stderr: " << readFile(hack.err);
+  // Under a compositor that honours alpha, anything less than opaque would
+  // let the desktop show through the screensaver.
+  if (argb) {
+    EXPECT_EQ(readPicture(pane).translucent, 0) << "pixels of the 32-bit pane are not opaque";
+  }
 
   // Real input over the pane: pointer moves, a click, keys. The host ends
   // the hack, never the hack itself.
@@ -277,7 +294,7 @@ TEST_P(PreviewTest, DrawsIgnoresInputAndEndsQuietlyWhenItsWindowIsDestroyed) {
 
   XDestroyWindow(display, pane);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3))) << "still running 3 s after its window was destroyed";
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes)) << "still running 10 s after its window was destroyed";
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -294,7 +311,7 @@ TEST_F(HackTest, TinyPreviewWindowDrawsAndEndsQuietly) {
       << "nothing drawn in an 8x6 window; stderr: " << readFile(hack.err);
   XDestroyWindow(display, pane);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -352,7 +369,7 @@ TEST_P(WindowOptionTest, DrawsIntoTheNamedWindow) {
       << "nothing drawn in the window; stderr: " << readFile(hack.err);
   XDestroyWindow(display, pane);
   XSync(display, False);
-  EXPECT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  EXPECT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,7 +441,7 @@ TEST_F(HackTest, OwnWindowClosesOnTheWindowManagersClose) {
   close.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, own, False, NoEventMask, &close);
   XSync(display, False);
-  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(3)));
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
   EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
   EXPECT_EQ(readFile(hack.err), "");
 }
@@ -545,6 +562,244 @@ TEST_F(HackTest, HelpPrintsUsage) {
   EXPECT_EQ(out.rfind("usage: quillora-xscreensaver", 0), 0u) << out;
   EXPECT_NE(out.find("XSCREENSAVER_WINDOW"), std::string::npos);
   EXPECT_EQ(readFile(hack.err), "");
+}
+
+// The picture changes the given number of times, and for 4 s at least, lit
+// every time: a show going on frame after frame, not a frame left standing
+// (nor one fading to black).
+bool keepsMovingLit(Window window, int changes, int atLeast, std::string& why) {
+  Picture last = readPicture(window);
+  auto watchedUntil = Clock::now() + std::chrono::seconds(4);
+  for (int change = 0; change < changes || Clock::now() < watchedUntil; ++change) {
+    bool moved = pollUntil(std::chrono::seconds(20), [&] {
+      Picture now = readPicture(window);
+      if (now.sum == last.sum) return false;
+      last = now;
+      return true;
+    });
+    if (!moved) {
+      why = "the picture stood still after " + std::to_string(change) + " change(s)";
+      return false;
+    }
+    if (last.lit < atLeast) {
+      why = "after " + std::to_string(change + 1) + " change(s) only " + std::to_string(last.lit) + " pixels are lit";
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- a 16-bit display: too few bits a channel to hold the picture -----------
+// One point adds less than a step of a 5- or 6-bit channel; drawn there, the
+// screen stays black. The picture must appear, and go on moving.
+
+TEST_F(HackTest, Depth16WindowShowsAMovingPicture) {
+  ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), 16) << "needs a 16-bit screen";
+  Window pane = makeWindow(200, 150, false);
+  Hack hack;
+  hack.start({"--window-id", hex(pane)});
+  ASSERT_TRUE(pollUntil(kFirstPicture, [&] { return isLit(pane, 200) || !hack.running(); }) && hack.running())
+      << "nothing drawn in a 16-bit window; stderr: " << readFile(hack.err);
+  std::string why;
+  EXPECT_TRUE(keepsMovingLit(pane, 8, 200, why)) << why;
+  XDestroyWindow(display, pane);
+  XSync(display, False);
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
+  EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
+  EXPECT_EQ(readFile(hack.err), "");
+}
+
+TEST_F(HackTest, Depth16RootShowsAMovingPicture) {
+  ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), 16) << "needs a 16-bit screen";
+  Window root = DefaultRootWindow(display);
+  ASSERT_EQ(readPicture(root).lit, 0) << "the screen is not black to begin with";
+  Hack hack;
+  hack.start({"--root"}, {"XSCREENSAVER_WINDOW="});
+  ASSERT_TRUE(pollUntil(kFirstPicture, [&] { return isLit(root, 300) || !hack.running(); }) && hack.running())
+      << "nothing drawn on a 16-bit root window; stderr: " << readFile(hack.err);
+  std::string why;
+  EXPECT_TRUE(keepsMovingLit(root, 8, 300, why)) << why;
+  kill(hack.pid, SIGTERM);
+  EXPECT_TRUE(hack.endsWithin(kPromptly));
+}
+
+// --- an InputOnly window: it exists, but nothing can be drawn in it ----------
+
+TEST_F(HackTest, BadStartInputOnlyWindowIsOneLineAndStatusOne) {
+  XSetWindowAttributes set = {};
+  Window input = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 200, 150, 0, 0, InputOnly, CopyFromParent, 0, &set);
+  made.push_back(input);
+  XMapWindow(display, input);
+  XSync(display, False);
+  Hack hack;
+  hack.start({"--window-id", hex(input)});
+  ASSERT_TRUE(hack.endsWithin(std::chrono::seconds(30))) << "still running in an InputOnly window";
+  EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 1) << "status " << hack.status;
+  std::string err = readFile(hack.err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.rfind("quillora-xscreensaver: ", 0), 0u) << err;
+  EXPECT_NE(err.find(hex(input)), std::string::npos) << err;
+}
+
+// --- started with stderr closed ------------------------------------------------
+// The X connection would take descriptor 2, and every message (Mesa's, with
+// its debugging on, or the hack's own) would go into it as X requests.
+
+TEST_F(HackTest, ClosedStderrStillDrawsAndEndsQuietly) {
+  Window pane = makeWindow(200, 150, false);
+  Hack hack;
+  hack.start({"--window-id", hex(pane)}, {"LIBGL_DEBUG=verbose", "MESA_DEBUG=1"}, false, true);
+  ASSERT_TRUE(pollUntil(kFirstPicture, [&] { return isLit(pane, 200) || !hack.running(); }) && hack.running())
+      << "no picture with stderr closed; status " << hack.status;
+  EXPECT_TRUE(drawsOn(pane)) << "the picture stopped with stderr closed";
+  XDestroyWindow(display, pane);
+  XSync(display, False);
+  ASSERT_TRUE(hack.endsWithin(kAfterItsWindowGoes));
+  EXPECT_TRUE(WIFEXITED(hack.status) && WEXITSTATUS(hack.status) == 0) << "status " << hack.status;
+}
+
+// --- its window destroyed under it, at the moments that matter ----------------
+// A host destroys the hack's window whenever it likes: XScreenSaver on every
+// unblank and every change of preview. Whatever the hack is doing then
+// (loading the driver, making its context, drawing, presenting), it must end
+// quietly with status 0, never with a signal. 100 trials, four hacks side
+// by side, with two busy threads loading the machine:
+//   40  a host's window destroyed 0.20–0.25 s after the hack starts,
+//   30  its own window destroyed 0.1–0.3 s after it starts,
+//   30  a host's window destroyed 0.5–2 s after its first picture.
+
+enum class Ending { kHostEarly, kOwnEarly, kHostDrawing };
+
+struct Trial {
+  Ending ending;
+  double delay;  // seconds: after the start, or after the first picture
+  Hack hack;
+  Window window = 0;
+  Clock::time_point started, lit, destroyed;
+  bool isLit = false, isDestroyed = false;
+};
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
+  constexpr int kTrials = 100, kSideBySide = 4;
+  const char* title = "Quillora screensaver v0.1 - Pellworth";
+  std::mt19937 random(22);
+  std::vector<std::unique_ptr<Trial>> planned;
+  for (int i = 0; i < kTrials; ++i) {
+    auto trial = std::make_unique<Trial>();
+    int kind = i % 10;
+    if (kind < 4) {
+      trial->ending = Ending::kHostEarly;
+      trial->delay = std::uniform_real_distribution<double>(0.20, 0.25)(random);
+    } else if (kind < 7) {
+      trial->ending = Ending::kOwnEarly;
+      trial->delay = std::uniform_real_distribution<double>(0.1, 0.3)(random);
+    } else {
+      trial->ending = Ending::kHostDrawing;
+      trial->delay = std::uniform_real_distribution<double>(0.5, 2.0)(random);
+    }
+    planned.push_back(std::move(trial));
+  }
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  for (int i = 0; i < 2; ++i) busy.emplace_back([&] { while (!stop.load(std::memory_order_relaxed)) {} });
+
+  int quiet = 0, crashed = 0, other = 0;
+  int quietOf[3] = {0, 0, 0}, countOf[3] = {0, 0, 0};
+  std::vector<std::string> faults;
+  auto finish = [&](Trial& t, const std::string& fault) {
+    ++countOf[static_cast<int>(t.ending)];
+    if (fault.empty()) {
+      ++quiet;
+      ++quietOf[static_cast<int>(t.ending)];
+      return;
+    }
+    if (WIFSIGNALED(t.hack.status) && !t.hack.running()) ++crashed;
+    else ++other;
+    if (faults.size() < 8) faults.push_back(fault);
+  };
+
+  std::vector<std::unique_ptr<Trial>> active;
+  size_t next = 0;
+  while (next < planned.size() || !active.empty()) {
+    // Start trials while there is room; only one with a window of its own
+    // at a time, as that window is found by its title.
+    while (active.size() < kSideBySide && next < planned.size()) {
+      Trial& t = *planned[next];
+      bool ownRunning = std::any_of(active.begin(), active.end(), [](const auto& a) { return a->ending == Ending::kOwnEarly; });
+      if (t.ending == Ending::kOwnEarly && ownRunning) break;
+      if (t.ending != Ending::kOwnEarly) {
+        t.window = makeWindow(640, 480, false);
+        t.hack.start({"--window-id", hex(t.window)});
+      } else {
+        t.hack.start({});
+      }
+      t.started = Clock::now();
+      active.push_back(std::move(planned[next++]));
+    }
+
+    for (size_t i = 0; i < active.size();) {
+      Trial& t = *active[i];
+      std::string fault;
+      bool done = false;
+      if (!t.isDestroyed) {
+        if (t.ending == Ending::kOwnEarly && t.window == 0) t.window = findByName(DefaultRootWindow(display), title);
+        if (t.ending == Ending::kHostDrawing && !t.isLit && isLit(t.window, 20)) {
+          t.isLit = true;
+          t.lit = Clock::now();
+        }
+        bool due = t.ending == Ending::kHostDrawing ? t.isLit && secondsSince(t.lit) >= t.delay
+                                                    : t.window != 0 && secondsSince(t.started) >= t.delay;
+        if (due) {
+          XDestroyWindow(display, t.window);
+          XSync(display, False);
+          t.isDestroyed = true;
+          t.destroyed = Clock::now();
+        } else if (!t.hack.running()) {
+          fault = "ended before its window was destroyed, status " + std::to_string(t.hack.status) + ": " + readFile(t.hack.err);
+          done = true;
+        } else if (secondsSince(t.started) > 300) {
+          // Four hacks and the busy threads share a starved machine: start-up
+          // and the first frames may take minutes.
+          fault = "no window or no picture within 300 s";
+          done = true;
+        }
+      } else if (!t.hack.running()) {
+        std::string err = readFile(t.hack.err);
+        if (!WIFEXITED(t.hack.status) || WEXITSTATUS(t.hack.status) != 0 || !err.empty()) {
+          fault = "status " + std::to_string(t.hack.status) +
+                  (WIFSIGNALED(t.hack.status) ? " (signal " + std::to_string(WTERMSIG(t.hack.status)) + ")" : "") +
+                  ", stderr: " + err.substr(0, 300);
+        }
+        done = true;
+      } else if (secondsSince(t.destroyed) > 30) {
+        fault = "still running 30 s after its window was destroyed";
+        done = true;
+      }
+      if (done) {
+        finish(t, fault);
+        // The window is gone already, or goes with the trial.
+        made.erase(std::remove(made.begin(), made.end(), t.window), made.end());
+        if (!t.isDestroyed && t.window != 0) XDestroyWindow(display, t.window);
+        active.erase(active.begin() + static_cast<long>(i));
+      } else {
+        ++i;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  stop = true;
+  for (auto& b : busy) b.join();
+
+  std::printf("window destroyed under it: %d of %d trials ended quietly with status 0, %d by a signal, %d otherwise\n",
+              quiet, kTrials, crashed, other);
+  std::printf("  host's window 0.20-0.25 s after start: %d of %d; own window 0.1-0.3 s after start: %d of %d; "
+              "host's window 0.5-2 s after the first picture: %d of %d\n",
+              quietOf[0], countOf[0], quietOf[1], countOf[1], quietOf[2], countOf[2]);
+  EXPECT_EQ(quiet, kTrials);
+  for (const auto& f : faults) ADD_FAILURE() << f;
 }
 
 }  // namespace
