@@ -34,6 +34,7 @@ end_session() {
   if [ -n "${sway_pid:-}" ]; then
     sway_says exit
     wait_until 5 gone "$sway_pid" || kill -KILL "$sway_pid" 2>/dev/null
+    wait "$sway_pid" 2>/dev/null
   fi
   if [ "${made_user:-no}" = yes ]; then
     for pid in $(pgrep -u "$user"); do kill -KILL "$pid" 2>/dev/null; done
@@ -44,9 +45,39 @@ end_session() {
   [ -n "${home:-}" ] && rm -rf "$home"
 }
 
-# output_is NAME WIDTH HEIGHT: sway has the output at that mode.
+# output_is NAME [WIDTH HEIGHT]: sway has the output (at that mode).
 output_is() {
-  [ "$(as_user swaymsg -t get_outputs -r | jq -r ".[] | select(.name == \"$1\") | \"\(.current_mode.width)x\(.current_mode.height)\"")" = "$2x$3" ]
+  local mode
+  mode=$(as_user swaymsg -t get_outputs -r | jq -r ".[] | select(.name == \"$1\") | \"\(.current_mode.width)x\(.current_mode.height)\"")
+  [ -n "$mode" ] && { [ $# = 1 ] || [ "$mode" = "$2x$3" ]; }
+}
+
+# start_nested_session: a second sway, on sway's Wayland backend inside the
+# first, whose outputs are windows of the first (WL-1, and WL-2 made with
+# create_output): sway 1.7's headless outputs can be neither disabled nor
+# removed, but closing a window removes the nested output. From then on
+# as_user talks to the nested sway; outer_says to the first.
+start_nested_session() {
+  outer=(XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock")
+  local outer_socket=$runtime/$wayland
+  runtime=$home/nested-runtime
+  mkdir -m 700 "$runtime"
+  printf 'output * bg %s solid_color\n' "$background" >"$home/nested-config"
+  [ "${made_user:-no}" = yes ] && chown -R "$user:" "$runtime" "$home/nested-config"
+  wayland= swaysock=
+  as_user env WAYLAND_DISPLAY="$outer_socket" WLR_BACKENDS=wayland WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$home/nested-config" >"$home/nested-sway.log" 2>&1 &
+  wait_until 30 bash -c "ls '$runtime'/sway-ipc.*.sock >/dev/null 2>&1 && ls '$runtime'/wayland-* >/dev/null 2>&1" \
+    || skip "sway does not start inside sway: $(tail -n 3 "$home/nested-sway.log" | tr '\n' ' ')"
+  swaysock=$(ls "$runtime"/sway-ipc.*.sock | head -n1)
+  wayland=$(basename "$(ls "$runtime"/wayland-* | grep -v lock | head -n1)")
+  wait_until 30 sway_says -t get_version || skip "the nested sway does not answer"
+  sway_says create_output
+  wait_until 30 output_is WL-2 || fail "no WL-2 in the nested sway"
+}
+outer_says() {
+  if [ "$user" = "$(id -un)" ]; then env -i PATH="$PATH" "${outer[@]}" swaymsg "$@" >/dev/null 2>&1
+  else runuser -u "$user" -- env -i PATH="$PATH" "${outer[@]}" swaymsg "$@" >/dev/null 2>&1; fi
 }
 
 # start_session: the compositor, its outputs and the pointer.

@@ -5,10 +5,12 @@
 #   no-display   without a Wayland display, or with one that is not there:
 #                one line naming what is missing, status 1 (no compositor);
 #   layer-shell  both outputs covered, lit and moving; a key, and then a
-#                pointer move, end it with status 0 on every output; an output
-#                removed leaves the show on the other, and one added gets a
-#                show of its own; SIGTERM ends it all within 1 s, status 0;
-#                an output at scale 2 gets a buffer of its physical size;
+#                pointer move, end it with status 0 on every output; SIGTERM
+#                ends it all within 1 s, status 0; an output at scale 2 gets
+#                a buffer of its physical size;
+#   outputs-change  (in a sway nested in the headless one, whose outputs can
+#                be removed) an output removed takes its show and leaves the
+#                other; an output added gets its own;
 #   arming       (quillora_wayland_slow, whose show arms only seconds after
 #                its first picture) keys, clicks and moves before arming do
 #                not end it; after arming they do, with status 0;
@@ -51,6 +53,8 @@ lit_and_covered() {
 }
 mean_of() { shot "$1" && convert "$home/$1.png" -colorspace gray -format '%[fx:mean]' -precision 9 info: 2>/dev/null; }
 moving() { local a b; a=$(mean_of "$1"); b=$(mean_of "$1"); [ -n "$a" ] && [ "$a" != "$b" ]; }
+
+output_gone() { ! output_is "$1"; }
 
 # --- the program --------------------------------------------------------------
 
@@ -131,22 +135,8 @@ case_layer_shell() {
   sway_says seat - cursor set 100 100
   ends_with swaymsg seat - cursor move 7 3
 
-  # An output removed: its show goes, the other stays; one added gets its own.
   start_show || return
   shows_on HEADLESS-1 HEADLESS-2
-  sway_says output HEADLESS-2 disable
-  if wait_until "$window_deadline" has_children 1; then
-    echo "ok: HEADLESS-2 disabled: its show has gone"
-  else
-    fail "HEADLESS-2 disabled: $(children) shows left"
-  fi
-  ended && fail "the show ended when an output went: status $(status)"
-  shows_on HEADLESS-1
-  sway_says create_output
-  sway_says output HEADLESS-3 resolution 1280x720 position 1280 0
-  wait_until "$window_deadline" has_children 2 || fail "HEADLESS-3 added: $(children) shows"
-  shows_on HEADLESS-3
-
   local pids start took
   pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
   start=$(now_ms)
@@ -173,6 +163,30 @@ case_layer_shell() {
   fi
   kill -TERM "$show"
   wait_until 5 all_gone
+}
+
+# In a nested sway, whose outputs can go: an output removed takes its show
+# with it and leaves the other; one added gets a show of its own.
+case_outputs_change() {
+  start_session "$program"
+  start_nested_session
+  start_show || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) shows for 2 outputs"
+  shows_on WL-1 WL-2
+  outer_says '[title="wlroots - WL-2"] kill'
+  wait_until 30 output_gone WL-2 || fail "WL-2 was not removed"
+  if wait_until "$window_deadline" has_children 1; then
+    echo "ok: WL-2 removed: its show has gone"
+  else
+    fail "WL-2 removed: $(children) shows left"
+  fi
+  ended && fail "the show ended when an output went: status $(status), $(head -c 300 "$home/stderr")"
+  shows_on WL-1
+  sway_says create_output
+  wait_until "$window_deadline" has_children 2 && echo "ok: an output added: a show of its own" \
+    || fail "an output added: $(children) shows"
+  shows_on "$(as_user swaymsg -t get_outputs -r | jq -r '.[] | select(.name != "WL-1") | .name' | head -n1)" WL-1
+  ends_with wtype -s 400 a
 }
 
 case_arming() {
@@ -213,11 +227,11 @@ case_seeded() {
   # the doubled one, so their edges move by a pixel: compared by the mean
   # difference instead, against that of the other seed.
   local most_differing=200 fewest_differing_other=4000
+  start_session "$program"
   "$still" --seed "$seed" --seconds "$at" --size 1280x720 --output "$home/still.png" 2>"$home/still.err" || fail "quillora-still: $(cat "$home/still.err")"
   "$still" --seed $((seed + 1)) --seconds "$at" --size 1280x720 --output "$home/other.png" 2>/dev/null
   "$still" --seed "$seed" --seconds "$at" --size 640x360 --output "$home/still-small.png" 2>/dev/null
   "$still" --seed $((seed + 1)) --seconds "$at" --size 640x360 --output "$home/other-small.png" 2>/dev/null
-  start_session "$program"
   chmod 644 "$home"/*.png
   sway_says output HEADLESS-2 scale 2
   start_show QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done || return
@@ -253,6 +267,7 @@ case_seeded() {
 case $case_name in
   no-display) case_no_display ;;
   layer-shell) case_layer_shell ;;
+  outputs-change) case_outputs_change ;;
   arming) case_arming ;;
   xdg-shell) case_xdg_shell ;;
   seeded) case_seeded ;;
