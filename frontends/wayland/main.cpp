@@ -25,6 +25,7 @@ struct OutputEntry {
 };
 
 static wl_display* display = nullptr;
+static wl_registry* registry = nullptr;
 static OutputEntry outputs[kMostChildren];  // name 0: a free entry
 static bool layerShellOffered = false;
 static bool xdgShellOffered = false;
@@ -83,7 +84,7 @@ static void connect() {
     std::fprintf(stderr, "%s: cannot connect to the Wayland display %s\n", kProgramName, std::getenv("WAYLAND_DISPLAY"));
     std::exit(1);
   }
-  wl_registry* registry = wl_display_get_registry(display);
+  registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &registryListener, nullptr);
   if (wl_display_roundtrip(display) < 0) fail("lost the Wayland display while listing its globals");
   if (!layerShellOffered && !xdgShellOffered)
@@ -91,8 +92,11 @@ static void connect() {
 }
 
 // The trampoline the child runs: it starts as a copy of this process, with
-// its connection, which it never uses.
+// its connection, which it never uses. Freed here (disconnecting frees no
+// proxy), and nothing is sent on it.
 static int runChild(uint32_t outputName) {
+  wl_registry_destroy(registry);
+  registry = nullptr;
   wl_display_disconnect(display);
   display = nullptr;
   return runShowOnOutput(outputName, showSeed);

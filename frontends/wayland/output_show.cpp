@@ -169,6 +169,17 @@ static void onRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 static const wl_keyboard_listener keyboardListener = {onKeymap,  onKeyboardEnter, onKeyboardLeave,
                                                       onKey,     onModifiers,     onRepeatInfo};
 
+// A device gone from the seat: released, so that the compositor forgets it
+// too (from version 3; before it, only this side can let go).
+static void dropPointer(wl_pointer* pointer) {
+  if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) wl_pointer_release(pointer);
+  else wl_pointer_destroy(pointer);
+}
+static void dropKeyboard(wl_keyboard* keyboard) {
+  if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) wl_keyboard_release(keyboard);
+  else wl_keyboard_destroy(keyboard);
+}
+
 static void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
   Seat& entry = *static_cast<Seat*>(data);
   bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
@@ -177,14 +188,14 @@ static void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
     entry.pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(entry.pointer, &pointerListener, nullptr);
   } else if (!pointer && entry.pointer != nullptr) {
-    wl_pointer_destroy(entry.pointer);
+    dropPointer(entry.pointer);
     entry.pointer = nullptr;
   }
   if (keyboard && entry.keyboard == nullptr) {
     entry.keyboard = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(entry.keyboard, &keyboardListener, nullptr);
   } else if (!keyboard && entry.keyboard != nullptr) {
-    wl_keyboard_destroy(entry.keyboard);
+    dropKeyboard(entry.keyboard);
     entry.keyboard = nullptr;
   }
 }

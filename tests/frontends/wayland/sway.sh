@@ -10,7 +10,9 @@
 #                a buffer of its physical size;
 #   outputs-change  (in a sway nested in the headless one, whose outputs can
 #                be removed) an output removed takes its show and leaves the
-#                other; an output added gets its own;
+#                other; an output added gets its own; covered, a show draws
+#                nothing until uncovered; its compositor gone, it ends with
+#                status 0;
 #   arming       (quillora_wayland_slow, whose show arms only seconds after
 #                its first picture) keys, clicks and moves before arming do
 #                not end it; after arming they do, with status 0;
@@ -186,7 +188,53 @@ case_outputs_change() {
   wait_until "$window_deadline" has_children 2 && echo "ok: an output added: a show of its own" \
     || fail "an output added: $(children) shows"
   shows_on "$(as_user swaymsg -t get_outputs -r | jq -r '.[] | select(.name != "WL-1") | .name' | head -n1)" WL-1
-  ends_with wtype -s 400 a
+
+  # Covered: the nested sway's windows under a show on the first sway's
+  # overlay. The nested sway gets no frames asked for, so neither does the
+  # show inside it, which then draws nothing (its CPU time all but stops)
+  # until it is uncovered.
+  local inner busy covered_ticks uncovered_ticks
+  inner=$(pgrep -P "$show" -f "^$home/$name\$" | head -n1)
+  busy=$(ticks_in_a_second "$inner")
+  cp "$home/$name" "$home/outer-show"
+  outer_run "$home/outer-show" &
+  if wait_until 60 drawing_stops "$inner" "$busy"; then
+    echo "ok: covered, the show stopped drawing ($busy CPU ticks a second while shown, $ticks covered)"
+  else
+    fail "covered: $ticks CPU ticks a second ($busy while shown)"
+  fi
+  kill -TERM "$(pgrep -u "$user" -o -f "^$home/outer-show\$")"
+  if wait_until 60 drawing_again "$inner" "$busy"; then
+    echo "ok: uncovered, it draws again ($ticks CPU ticks a second)"
+  else
+    fail "uncovered: $ticks CPU ticks a second ($busy before it was covered)"
+  fi
+  shows_on WL-1
+  ended && fail "the show ended while covered: status $(status)"
+
+  # The compositor gone: the end of the show, status 0.
+  kill -TERM "$(pgrep -u "$user" -f "sway -c $home/nested-config")"
+  wait_until 30 ended || fail "the show still runs 30 s after its compositor went"
+  [ "$(status)" = 0 ] && echo "ok: its compositor gone, it ended with status 0" \
+    || fail "its compositor gone: status $(status), $(head -c 300 "$home/stderr")"
+  wait_until 5 all_gone || fail "processes left after the compositor went"
+}
+
+# CPU time of a process in clock ticks (user and system), and its growth
+# over one second.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+ticks_in_a_second() {
+  local a b
+  a=$(cpu_ticks "$1"); sleep 1; b=$(cpu_ticks "$1")
+  echo $(( ${b:-0} - ${a:-0} ))
+}
+# A show that draws takes most of a CPU, or several; one that only steps
+# the clock, a small part of one.
+drawing_stops() { ticks=$(ticks_in_a_second "$1"); [ $(( ticks * 4 )) -lt "$2" ]; }
+drawing_again() { ticks=$(ticks_in_a_second "$1"); [ $(( ticks * 2 )) -ge "$2" ]; }
+outer_run() {
+  if [ "$user" = "$(id -un)" ]; then env -i PATH="$PATH" "${outer[@]}" "$@" 2>/dev/null
+  else runuser -u "$user" -- env -i PATH="$PATH" "${outer[@]}" "$@" 2>/dev/null; fi
 }
 
 case_arming() {
