@@ -57,6 +57,13 @@ mean_of() { shot "$1" && convert "$home/$1.png" -colorspace gray -format '%[fx:m
 moving() { local a b; a=$(mean_of "$1"); b=$(mean_of "$1"); [ -n "$a" ] && [ "$a" != "$b" ]; }
 
 output_gone() { ! output_is "$1"; }
+# The empty desktop shows the cursor: pixels not of the background.
+cursor_on_desktop() {
+  shot HEADLESS-1 "$home/desktop.png"
+  cursor_pixels=$(convert "$home/desktop.png" -fill black +opaque "$background" -fill white -opaque "$background" -negate \
+    -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  [ "${cursor_pixels:-0}" -gt 20 ]
+}
 
 # --- the program --------------------------------------------------------------
 
@@ -282,6 +289,10 @@ case_seeded() {
   "$still" --seed $((seed + 1)) --seconds "$at" --size 640x360 --output "$home/other-small.png" 2>/dev/null
   chmod 644 "$home"/*.png
   sway_says output HEADLESS-2 scale 2
+  # The pointer in the middle of HEADLESS-1, where the desktop shows it: the
+  # show is to hide it there.
+  sway_says seat - cursor set 640 360
+  wait_until 30 cursor_on_desktop || fail "no cursor to be seen on the desktop: the cursor check below cannot fail"
   start_show QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done || return
   wait_until 900 test -e "$home/done" || { fail "frame $frames not drawn within 900 s"; return; }
   differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{print int($1)}'; }
@@ -295,6 +306,15 @@ case_seeded() {
   other=$(differing "$home/HEADLESS-1.png" "$home/other.png")
   [ "${other:-0}" -ge "$fewest_differing_other" ] || fail "the still of seed $((seed + 1)) differs in only $other pixels"
   echo "HEADLESS-1: $diff pixels differ from the still of seed $seed, $other from seed $((seed + 1))"
+  # Where the cursor is, the screen shows the still's pixels: no cursor.
+  local under_cursor
+  under_cursor=$(compare -metric AE "$home/HEADLESS-1.png[32x32+640+360]" "$home/still.png[32x32+640+360]" null: 2>&1 \
+    >/dev/null | awk '{print int($1)}')
+  if [ "${under_cursor:-999}" -le 4 ]; then
+    echo "ok: no cursor over the show ($under_cursor of the 32x32 pixels under it differ from the still; $cursor_pixels of the desktop's were the cursor's)"
+  else
+    fail "the cursor shows over the show: $under_cursor of the 32x32 pixels under it differ from the still"
+  fi
 
   convert "$home/still-small.png" -sample 200% "$home/still-doubled.png"
   convert "$home/other-small.png" -sample 200% "$home/other-doubled.png"
