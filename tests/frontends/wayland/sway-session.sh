@@ -31,6 +31,7 @@ sway_says() { as_user swaymsg "$@" >/dev/null 2>&1; }
 
 end_session() {
   [ -n "${pointer_pid:-}" ] && kill "$pointer_pid" 2>/dev/null
+  [ -n "${keyboard_pid:-}" ] && kill "$keyboard_pid" 2>/dev/null
   if [ -n "${sway_pid:-}" ]; then
     sway_says exit
     wait_until 5 gone "$sway_pid" || kill -KILL "$sway_pid" 2>/dev/null
@@ -119,4 +120,12 @@ start_session() {
   as_user "$home/quillora_virtual_pointer" </dev/null >"$home/pointer.out" 2>&1 &
   wait_until 30 grep -q ready "$home/pointer.out" || skip "no virtual pointer: $(cat "$home/pointer.out")"
   pointer_pid=$(pgrep -u "$user" -f quillora_virtual_pointer | head -n1)
+  # And a keyboard for the whole session, as a desk has: wtype's virtual
+  # keyboard lives only while wtype runs, and one made for a single key
+  # comes and goes before a busy client has bound it. This one waits an
+  # hour before its only action; the test ends it long before.
+  as_user wtype -s 3600000 >/dev/null 2>&1 &
+  wait_until 30 seat_has_keyboard || skip "no virtual keyboard from wtype"
+  keyboard_pid=$(pgrep -u "$user" -x wtype | head -n1)
 }
+seat_has_keyboard() { [ "$(as_user swaymsg -t get_seats -r | jq '[.[0].devices[] | select(.type == "keyboard")] | length')" -ge 1 ]; }

@@ -33,6 +33,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(dirname "$program")
 . "$here/sway-session.sh"
 name=$(basename "$program")
+# A shorter wait for input to end it, for trying a break of the input
+# handling by hand; the suite keeps the shared one.
+arming_deadline=${QUILLORA_TEST_ARMING_DEADLINE:-$arming_deadline}
 
 # --- looking at the outputs -------------------------------------------------
 
