@@ -30,7 +30,7 @@ inline constexpr int kMostSeats = 4;
 // output counts as not showing them: a compositor that shows the surface
 // answers each within a refresh or two.
 inline constexpr uint32_t kUnansweredFrames = 2;
-inline constexpr int kAnswerWaitMs = 250;  // how long a late answer is waited for before that
+inline constexpr int kAnswerWaitMs = 1000;  // how long a late answer is waited for before that
 
 struct Seat {
   wl_seat* seat;

@@ -10,9 +10,11 @@
 #                a buffer of its physical size;
 #   outputs-change  (in a sway nested in the headless one, whose outputs can
 #                be removed) an output removed takes its show and leaves the
-#                other; an output added gets its own; covered, a show draws
-#                nothing until uncovered; its compositor gone, it ends with
-#                status 0;
+#                other; an output added gets its own; its compositor gone,
+#                it ends with status 0;
+#   covered      (quillora_wayland_stepped, in the nested sway, its outputs
+#                covered by a show on the first one) it draws nothing, and
+#                its steps go on; uncovered, its picture is back;
 #   arming       (quillora_wayland_slow, whose show arms only seconds after
 #                its first picture) keys, clicks and moves before arming do
 #                not end it; after arming they do, with status 0;
@@ -25,6 +27,7 @@
 #                output at scale 2 (640x360 of 2x2 pixels) what it renders at
 #                640x360 with each pixel doubled.
 # usage: sway.sh CASE path/to/program [path/to/quillora-still]
+# (covered: QUILLORA_OUTER_SHOW=path/to/quillora-wayland, the cover)
 set -u
 case_name=$1
 program=$2
@@ -199,29 +202,6 @@ case_outputs_change() {
     || fail "an output added: $(children) shows"
   shows_on "$(as_user swaymsg -t get_outputs -r | jq -r '.[] | select(.name != "WL-1") | .name' | head -n1)" WL-1
 
-  # Covered: the nested sway's windows under a show on the first sway's
-  # overlay. The nested sway gets no frames asked for, so neither does the
-  # show inside it, which then draws nothing (its CPU time all but stops)
-  # until it is uncovered.
-  local inner busy covered_ticks uncovered_ticks
-  inner=$(pgrep -P "$show" -f "^$home/$name\$" | head -n1)
-  busy=$(ticks_in_a_second "$inner")
-  cp "$home/$name" "$home/outer-show"
-  outer_run "$home/outer-show" &
-  if wait_until 60 drawing_stops "$inner" "$busy"; then
-    echo "ok: covered, the show stopped drawing ($busy CPU ticks a second while shown, $ticks covered)"
-  else
-    fail "covered: $ticks CPU ticks a second ($busy while shown)"
-  fi
-  kill -TERM "$(pgrep -u "$user" -o -f "^$home/outer-show\$")"
-  if wait_until 60 drawing_again "$inner" "$busy"; then
-    echo "ok: uncovered, it draws again ($ticks CPU ticks a second)"
-  else
-    fail "uncovered: $ticks CPU ticks a second ($busy before it was covered)"
-  fi
-  shows_on WL-1
-  ended && fail "the show ended while covered: status $(status)"
-
   # The compositor gone: the end of the show, status 0.
   kill -TERM "$(pgrep -u "$user" -f "sway -c $home/nested-config")"
   wait_until 30 ended || fail "the show still runs 30 s after its compositor went"
@@ -230,21 +210,35 @@ case_outputs_change() {
   wait_until 5 all_gone || fail "processes left after the compositor went"
 }
 
-# CPU time of a process in clock ticks (user and system), and its growth
-# over one second.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
-ticks_in_a_second() {
-  local a b
-  a=$(cpu_ticks "$1"); sleep 1; b=$(cpu_ticks "$1")
-  echo $(( ${b:-0} - ${a:-0} ))
-}
-# A show that draws takes most of a CPU, or several; one that only steps
-# the clock, a small part of one.
-drawing_stops() { ticks=$(ticks_in_a_second "$1"); [ $(( ticks * 4 )) -lt "$2" ]; }
-drawing_again() { ticks=$(ticks_in_a_second "$1"); [ $(( ticks * 2 )) -ge "$2" ]; }
 outer_run() {
   if [ "$user" = "$(id -un)" ]; then env -i PATH="$PATH" "${outer[@]}" "$@" 2>/dev/null
   else runuser -u "$user" -- env -i PATH="$PATH" "${outer[@]}" "$@" 2>/dev/null; fi
+}
+
+# Covered: the nested sway's windows under a show on the first sway's
+# overlay. The nested sway gets no frames asked for, so neither does the show
+# inside it (on the stepped clock, whose frames come as fast as they are
+# made), which then draws nothing and only steps: its 6,000 frames, more
+# than a minute's drawing here, pass in seconds. A show that went on drawing,
+# or stuck in a buffer swap, would not get there in 30 s.
+case_covered() {
+  start_session "$program" "$QUILLORA_OUTER_SHOW"
+  start_nested_session
+  start_show QUILLORA_TEST_SEED=7 QUILLORA_TEST_FRAMES=6000 QUILLORA_TEST_DONE=$home/done || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) shows for 2 outputs"
+  shows_on WL-1
+  [ -e "$home/done" ] && fail "frame 6000 came before the cover: the check below cannot fail"
+  outer_run "$home/$(basename "$QUILLORA_OUTER_SHOW")" &
+  local start=$(now_ms)
+  if wait_until 30 test -e "$home/done"; then
+    echo "ok: covered, it stepped on to frame 6000 without drawing, in $(( $(now_ms) - start )) ms"
+  else
+    fail "covered: frame 6000 not reached in 30 s"
+  fi
+  kill -TERM "$(pgrep -u "$user" -o -f "^$home/$(basename "$QUILLORA_OUTER_SHOW")\$")"
+  wait_until 30 lit_and_covered WL-1 && echo "ok: uncovered, its picture is back" || fail "uncovered: WL-1 $brightest, $uncovered"
+  ended && fail "the show ended while covered: status $(status)"
+  ends_with wtype -s 400 a
 }
 
 case_arming() {
@@ -339,6 +333,7 @@ case $case_name in
   no-display) case_no_display ;;
   layer-shell) case_layer_shell ;;
   outputs-change) case_outputs_change ;;
+  covered) case_covered ;;
   arming) case_arming ;;
   xdg-shell) case_xdg_shell ;;
   seeded) case_seeded ;;
