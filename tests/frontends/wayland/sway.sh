@@ -164,14 +164,19 @@ case_layer_shell() {
   [ "$(status)" = 0 ] || fail "SIGTERM: status $(status)"
 
   # At scale 2: a buffer of 1280x720 (the output's physical size) with the
-  # surface's buffer scale 2, for a surface of 640x360.
+  # surface's buffer scale 2, for a surface of 640x360, and none of 640x360.
+  # The other output is given another size, so that no other buffer is
+  # 1280x720.
   sway_says output HEADLESS-1 scale 2
+  sway_says output HEADLESS-2 resolution 800x600
+  wait_until 30 output_is HEADLESS-2 800 600 || fail "HEADLESS-2 is not 800x600"
   start_show WAYLAND_DEBUG=1 || return
   shows_on HEADLESS-1
   local scaled
   scaled=$(grep -c 'set_buffer_scale(2)' "$home/stderr")
   if [ "$scaled" -ge 1 ] && grep -q 'configure([0-9]*, 640, 360)' "$home/stderr" \
-    && grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 1280, 720,' "$home/stderr"; then
+    && grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 1280, 720,' "$home/stderr" \
+    && ! grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 640, 360,' "$home/stderr"; then
     echo "ok: at scale 2, a 640x360 surface with buffers of 1280x720 and buffer scale 2"
   else
     fail "at scale 2: set_buffer_scale(2) $scaled time(s); $(grep -m3 -o 'configure([0-9]*, [0-9]*, [0-9]*)\|create_buffer([^)]*)' "$home/stderr" | tr '\n' ' ')"
