@@ -265,14 +265,24 @@ case_arming() {
   ends_with swaymsg seat - cursor press button1
 }
 
+# The show's windows, full screen, one on each output.
+two_full_screen_windows() {
+  windows=$(as_user swaymsg -t get_tree -r | jq -r '[.. | objects | select(.type? == "output") | .name as $output
+    | .. | objects | select(.app_id? == "quillora" and .fullscreen_mode == 1 and .name == "Quillora screensaver v0.1 - Pellworth")
+    | "\($output):\(.rect.width)x\(.rect.height)"] | sort | join(" ")')
+  [ "$windows" = "HEADLESS-1:1280x720 HEADLESS-2:1280x720" ]
+}
+
 case_xdg_shell() {
   start_session "$program"
   start_show || return
   wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+  if wait_until "$window_deadline" two_full_screen_windows; then
+    echo "ok: two full-screen windows: $windows"
+  else
+    fail "the windows: $windows"
+  fi
   shows_on HEADLESS-1 HEADLESS-2
-  local windows
-  windows=$(as_user swaymsg -t get_tree -r | jq '[.. | objects | select(.app_id? == "quillora" and .fullscreen_mode == 1 and .name == "Quillora screensaver v0.1 - Pellworth") | .rect | "\(.width)x\(.height)"] | join(" ")')
-  [ "$windows" = '"1280x720 1280x720"' ] && echo "ok: two full-screen windows: $windows" || fail "the windows: $windows"
   ends_with wtype -s 400 a
 }
 
