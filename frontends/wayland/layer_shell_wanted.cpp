@@ -1,0 +1,3 @@
+#include "frontends/wayland/wayland_show.h"
+
+bool layerShellWanted() { return true; }

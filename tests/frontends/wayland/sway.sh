@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# quillora-wayland on a real compositor: a headless sway with two outputs of
+# 1280x720 (sway-session.sh), screenshots with grim, keys with wtype and the
+# pointer with `swaymsg seat - cursor`. One case a run:
+#   no-display   without a Wayland display, or with one that is not there:
+#                one line naming what is missing, status 1 (no compositor);
+#   layer-shell  both outputs covered, lit and moving; a key, and then a
+#                pointer move, end it with status 0 on every output; SIGTERM
+#                ends it all within 1 s, status 0; an output at scale 2 gets
+#                a buffer of its physical size;
+#   outputs-change  (in a sway nested in the headless one, whose outputs can
+#                be removed) an output removed takes its show and leaves the
+#                other; an output added gets its own; its compositor gone,
+#                it ends with status 0;
+#   covered      (quillora_wayland_stepped, in the nested sway, its outputs
+#                covered by a show on the first one) it draws nothing, and
+#                its steps go on; uncovered, its picture is back;
+#   arming       (quillora_wayland_slow, whose show arms only seconds after
+#                its first picture) keys, clicks and moves before arming do
+#                not end it; after arming they do, with status 0;
+#   xdg-shell    (quillora_wayland_xdg, which ignores the layer shell) a
+#                full-screen window on each output, covering it; a key ends
+#                it, status 0;
+#   seeded       (quillora_wayland_stepped, on the still tool's stepped clock)
+#                after 90 frames, the 1280x720 output shows what
+#                `quillora-still --seed N --seconds 1.505` renders, and the
+#                output at scale 2 (640x360 of 2x2 pixels) what it renders at
+#                640x360 with each pixel doubled.
+# usage: sway.sh CASE path/to/program [path/to/quillora-still]
+# (covered: QUILLORA_OUTER_SHOW=path/to/quillora-wayland, the cover)
+set -u
+case_name=$1
+program=$2
+still=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(dirname "$program")
+. "$here/sway-session.sh"
+name=$(basename "$program")
+# A shorter wait for input to end it, for trying a break of the input
+# handling by hand; the suite keeps the shared one.
+arming_deadline=${QUILLORA_TEST_ARMING_DEADLINE:-$arming_deadline}
+
+# --- looking at the outputs -------------------------------------------------
+
+# shot OUTPUT [FILE]: a screenshot of one output, kept in FILE (or
+# $home/OUTPUT.png).
+shot() { as_user grim -o "$1" "${2:-$home/$1.png}" 2>/dev/null; }
+# The brightest grey on the output (0..1), and the pixels of the background
+# colour (uncovered ones), from one screenshot.
+measure() {
+  shot "$1" || { echo "0 999999999"; return; }
+  convert "$home/$1.png" -colorspace gray -format '%[fx:maxima] ' info: 2>/dev/null
+  convert "$home/$1.png" -fill black +opaque "$background" -fill white -opaque "$background" -colorspace gray \
+    -format '%[fx:int(mean*w*h+0.5)]\n' info: 2>/dev/null
+}
+# lit_and_covered OUTPUT: the show's points are on it (a fifth of full scale
+# at least) and no pixel of the background shows.
+lit_and_covered() {
+  read -r brightest uncovered <<<"$(measure "$1")"
+  awk -v m="${brightest:-0}" -v u="${uncovered:-1}" 'BEGIN { exit !(m > 0.2 && u == 0) }'
+}
+mean_of() { shot "$1" && convert "$home/$1.png" -colorspace gray -format '%[fx:mean]' -precision 9 info: 2>/dev/null; }
+moving() { local a b; a=$(mean_of "$1"); b=$(mean_of "$1"); [ -n "$a" ] && [ "$a" != "$b" ]; }
+
+output_gone() { ! output_is "$1"; }
+# The empty desktop shows the cursor: pixels not of the background.
+cursor_on_desktop() {
+  shot HEADLESS-1 "$home/desktop.png"
+  cursor_pixels=$(convert "$home/desktop.png" -fill black +opaque "$background" -fill white -opaque "$background" -negate \
+    -colorspace gray -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  [ "${cursor_pixels:-0}" -gt 20 ]
+}
+
+# --- the program --------------------------------------------------------------
+
+# start_show [ENV...]: runs the program as the session's user, its stderr
+# and exit status kept; sets $show to the parent process's id.
+start_show() {
+  rm -f "$home/status" "$home/stderr"
+  as_user env "$@" sh -c '"$0" 2>"$1"; echo $? >"$2"' "$home/$name" "$home/stderr" "$home/status" &
+  show=
+  wait_until "$window_deadline" find_show || { fail "no $name process"; return 1; }
+}
+find_show() {
+  show=$(pgrep -u "$user" -o -f "^$home/$name\$")
+  [ -n "$show" ]
+}
+children() { pgrep -P "$show" -f "^$home/$name\$" | wc -l; }
+has_children() { [ "$(children)" = "$1" ]; }
+ended() { [ -s "$home/status" ]; }
+status() { cat "$home/status" 2>/dev/null; }
+# No process of the program is left, parent or child.
+all_gone() { ! pgrep -u "$user" -f "^$home/$name\$" >/dev/null; }
+
+# ends_with INPUT...: sends the input (a command run as the user) every half
+# second until the show ends, for as long as it may take to arm; then it
+# must have ended with status 0, every process of it gone.
+ends_with() {
+  local what="$*" deadline=$(( $(now_ms) + arming_deadline * 1000 ))
+  tries=0
+  until ended; do
+    [ "$(now_ms)" -lt "$deadline" ] || { fail "$what: still running after $tries inputs"; return 1; }
+    tries=$((tries + 1))
+    as_user "$@" >/dev/null 2>&1
+    wait_until 0.5 ended
+  done
+  [ "$(status)" = 0 ] || fail "$what: status $(status), stderr: $(head -c 300 "$home/stderr")"
+  wait_until 5 all_gone || fail "$what: processes left after the end: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
+  [ -s "$home/stderr" ] && fail "$what: it complained: $(head -c 300 "$home/stderr")"
+  echo "ok: $what ended it with status 0 on every output ($tries input(s))"
+}
+
+# shows_on OUTPUT...: each output covered, lit and moving.
+shows_on() {
+  local output
+  for output in "$@"; do
+    if wait_until "$frame_deadline" lit_and_covered "$output"; then
+      echo "ok: $output covered and lit"
+    else
+      fail "$output: brightest $brightest, $uncovered background pixels"
+    fi
+    wait_until 30 moving "$output" && echo "ok: $output moving" || fail "$output: the picture does not change"
+  done
+}
+
+# --- the cases ----------------------------------------------------------------
+
+case_no_display() {
+  local line status
+  for environment in "" "WAYLAND_DISPLAY=quillora-no-such-display XDG_RUNTIME_DIR=/tmp"; do
+    line=$(env -i PATH="$PATH" $environment "$program" 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" = 1 ] && [ "$(printf '%s\n' "$line" | wc -l)" = 1 ] && [[ $line == quillora-wayland:*display* ]]; then
+      echo "ok: '${environment:-no WAYLAND_DISPLAY}': \"$line\", status 1"
+    else
+      fail "'${environment:-no WAYLAND_DISPLAY}': status $status, said: $line"
+    fi
+  done
+}
+
+case_layer_shell() {
+  start_session "$program"
+  start_show || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+  shows_on HEADLESS-1 HEADLESS-2
+  ends_with wtype -s 400 a
+
+  start_show || return
+  shows_on HEADLESS-1 HEADLESS-2
+  sway_says seat - cursor set 100 100
+  ends_with swaymsg seat - cursor move 7 3
+
+  start_show || return
+  shows_on HEADLESS-1 HEADLESS-2
+  local pids start took
+  pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
+  start=$(now_ms)
+  kill -TERM "$show"
+  wait_until 1 all_gone
+  took=$(( $(now_ms) - start ))
+  if all_gone && [ "$took" -le 1000 ]; then echo "ok: SIGTERM ended every process ($pids) in $took ms"
+  else fail "SIGTERM: after $took ms left: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"; fi
+  wait_until 5 ended
+  [ "$(status)" = 0 ] || fail "SIGTERM: status $(status)"
+
+  # At scale 2: a buffer of 1280x720 (the output's physical size) with the
+  # surface's buffer scale 2, for a surface of 640x360, and none of 640x360.
+  # The other output is given another size, so that no other buffer is
+  # 1280x720.
+  sway_says output HEADLESS-1 scale 2
+  sway_says output HEADLESS-2 resolution 800x600
+  wait_until 30 output_is HEADLESS-2 800 600 || fail "HEADLESS-2 is not 800x600"
+  start_show WAYLAND_DEBUG=1 || return
+  shows_on HEADLESS-1
+  local scaled
+  scaled=$(grep -c 'set_buffer_scale(2)' "$home/stderr")
+  if [ "$scaled" -ge 1 ] && grep -q 'configure([0-9]*, 640, 360)' "$home/stderr" \
+    && grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 1280, 720,' "$home/stderr" \
+    && ! grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 640, 360,' "$home/stderr"; then
+    echo "ok: at scale 2, a 640x360 surface with buffers of 1280x720 and buffer scale 2"
+  else
+    fail "at scale 2: set_buffer_scale(2) $scaled time(s); $(grep -m3 -o 'configure([0-9]*, [0-9]*, [0-9]*)\|create_buffer([^)]*)' "$home/stderr" | tr '\n' ' ')"
+  fi
+  kill -TERM "$show"
+  wait_until 5 all_gone
+}
+
+# In a nested sway, whose outputs can go: an output removed takes its show
+# with it and leaves the other; one added gets a show of its own.
+case_outputs_change() {
+  start_session "$program"
+  start_nested_session
+  start_show || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) shows for 2 outputs"
+  shows_on WL-1 WL-2
+  outer_says '[title="wlroots - WL-2"] kill'
+  wait_until 30 output_gone WL-2 || fail "WL-2 was not removed"
+  if wait_until "$window_deadline" has_children 1; then
+    echo "ok: WL-2 removed: its show has gone"
+  else
+    fail "WL-2 removed: $(children) shows left"
+  fi
+  ended && fail "the show ended when an output went: status $(status), $(head -c 300 "$home/stderr")"
+  shows_on WL-1
+  sway_says create_output
+  wait_until "$window_deadline" has_children 2 && echo "ok: an output added: a show of its own" \
+    || fail "an output added: $(children) shows"
+  shows_on "$(as_user swaymsg -t get_outputs -r | jq -r '.[] | select(.name != "WL-1") | .name' | head -n1)" WL-1
+
+  # The compositor gone: the end of the show, status 0.
+  kill -TERM "$(pgrep -u "$user" -f "sway -c $home/nested-config")"
+  wait_until 30 ended || fail "the show still runs 30 s after its compositor went"
+  [ "$(status)" = 0 ] && echo "ok: its compositor gone, it ended with status 0" \
+    || fail "its compositor gone: status $(status), $(head -c 300 "$home/stderr")"
+  wait_until 5 all_gone || fail "processes left after the compositor went"
+}
+
+outer_run() {
+  if [ "$user" = "$(id -un)" ]; then env -i PATH="$PATH" "${outer[@]}" "$@" 2>/dev/null
+  else runuser -u "$user" -- env -i PATH="$PATH" "${outer[@]}" "$@" 2>/dev/null; fi
+}
+
+# Covered: the nested sway's windows under a show on the first sway's
+# overlay. The nested sway gets no frames asked for, so neither does the show
+# inside it (on the stepped clock, whose frames come as fast as they are
+# made), which then draws nothing and only steps: its 6,000 frames, more
+# than a minute's drawing here, pass in seconds. A show that went on drawing,
+# or stuck in a buffer swap, would not get there in 30 s.
+case_covered() {
+  start_session "$program" "$QUILLORA_OUTER_SHOW"
+  start_nested_session
+  start_show QUILLORA_TEST_SEED=7 QUILLORA_TEST_FRAMES=6000 QUILLORA_TEST_DONE=$home/done || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) shows for 2 outputs"
+  shows_on WL-1
+  [ -e "$home/done" ] && fail "frame 6000 came before the cover: the check below cannot fail"
+  outer_run "$home/$(basename "$QUILLORA_OUTER_SHOW")" &
+  local start=$(now_ms)
+  if wait_until 30 test -e "$home/done"; then
+    echo "ok: covered, it stepped on to frame 6000 without drawing, in $(( $(now_ms) - start )) ms"
+  else
+    fail "covered: frame 6000 not reached in 30 s"
+  fi
+  kill -TERM "$(pgrep -u "$user" -o -f "^$home/$(basename "$QUILLORA_OUTER_SHOW")\$")"
+  wait_until 30 lit_and_covered WL-1 && echo "ok: uncovered, its picture is back" || fail "uncovered: WL-1 $brightest, $uncovered"
+  ended && fail "the show ended while covered: status $(status)"
+  ends_with wtype -s 400 a
+}
+
+case_arming() {
+  start_session "$program"
+  start_show || return
+  shows_on HEADLESS-1
+  local sent=0
+  # Every kind of input, at once after the picture appears: seconds before
+  # the show arms.
+  sway_says seat - cursor set 200 200
+  as_user wtype -s 400 a && sent=$((sent + 1))
+  sway_says seat - cursor move 9 4 && sent=$((sent + 1))
+  sway_says seat - cursor press button1 && sway_says seat - cursor release button1 && sent=$((sent + 1))
+  if wait_until 1 ended; then
+    fail "input before arming ended it: status $(status)"
+  else
+    echo "ok: $sent kinds of input before arming did not end it"
+  fi
+  ends_with swaymsg seat - cursor press button1
+}
+
+# The show's windows, full screen, one on each output.
+two_full_screen_windows() {
+  windows=$(as_user swaymsg -t get_tree -r | jq -r '[.. | objects | select(.type? == "output") | .name as $output
+    | .. | objects | select(.app_id? == "quillora" and .fullscreen_mode == 1 and .name == "Quillora screensaver v0.1 - Pellworth")
+    | "\($output):\(.rect.width)x\(.rect.height)"] | sort | join(" ")')
+  [ "$windows" = "HEADLESS-1:1280x720 HEADLESS-2:1280x720" ]
+}
+
+case_xdg_shell() {
+  start_session "$program"
+  start_show || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+  if wait_until "$window_deadline" two_full_screen_windows; then
+    echo "ok: two full-screen windows: $windows"
+  else
+    fail "the windows: $windows"
+  fi
+  shows_on HEADLESS-1 HEADLESS-2
+  ends_with wtype -s 400 a
+}
+
+case_seeded() {
+  local seed=20240601 frames=90 at=1.505
+  # Mesa rasterises a window's buffer and an offscreen one alike but for the
+  # odd edge pixel; a different seed or a frame off changes most of the
+  # shells. At scale 2 the points are placed to the physical pixel, not to
+  # the doubled one, so their edges move by a pixel: compared by the mean
+  # difference instead, against that of the other seed.
+  local most_differing=200 fewest_differing_other=4000
+  start_session "$program"
+  "$still" --seed "$seed" --seconds "$at" --size 1280x720 --output "$home/still.png" 2>"$home/still.err" || fail "quillora-still: $(cat "$home/still.err")"
+  "$still" --seed $((seed + 1)) --seconds "$at" --size 1280x720 --output "$home/other.png" 2>/dev/null
+  "$still" --seed "$seed" --seconds "$at" --size 640x360 --output "$home/still-small.png" 2>/dev/null
+  "$still" --seed $((seed + 1)) --seconds "$at" --size 640x360 --output "$home/other-small.png" 2>/dev/null
+  chmod 644 "$home"/*.png
+  sway_says output HEADLESS-2 scale 2
+  # The pointer in the middle of HEADLESS-1, where the desktop shows it: the
+  # show is to hide it there.
+  sway_says seat - cursor set 640 360
+  wait_until 30 cursor_on_desktop || fail "no cursor to be seen on the desktop: the cursor check below cannot fail"
+  start_show QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done || return
+  wait_until 900 test -e "$home/done" || { fail "frame $frames not drawn within 900 s"; return; }
+  differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{print int($1)}'; }
+  shows_still() {
+    shot HEADLESS-1
+    diff=$(differing "$home/HEADLESS-1.png" "$home/still.png")
+    [ "${diff:-999999999}" -le "$most_differing" ]
+  }
+  # Each output's child draws its own frames: the last may still be on its way.
+  wait_until 60 shows_still || fail "HEADLESS-1, seed $seed, frame $frames: $diff pixels differ from the still (at most $most_differing)"
+  other=$(differing "$home/HEADLESS-1.png" "$home/other.png")
+  [ "${other:-0}" -ge "$fewest_differing_other" ] || fail "the still of seed $((seed + 1)) differs in only $other pixels"
+  echo "HEADLESS-1: $diff pixels differ from the still of seed $seed, $other from seed $((seed + 1))"
+  # Where the cursor is, the screen shows the still's pixels: no cursor.
+  local under_cursor
+  under_cursor=$(compare -metric AE "$home/HEADLESS-1.png[32x32+640+360]" "$home/still.png[32x32+640+360]" null: 2>&1 \
+    >/dev/null | awk '{print int($1)}')
+  if [ "${under_cursor:-999}" -le 4 ]; then
+    echo "ok: no cursor over the show ($under_cursor of the 32x32 pixels under it differ from the still; $cursor_pixels of the desktop's were the cursor's)"
+  else
+    fail "the cursor shows over the show: $under_cursor of the 32x32 pixels under it differ from the still"
+  fi
+
+  convert "$home/still-small.png" -sample 200% "$home/still-doubled.png"
+  convert "$home/other-small.png" -sample 200% "$home/other-doubled.png"
+  mean_difference() { compare -metric MAE "$1" "$2" null: 2>&1 | sed 's/.*(\(.*\))/\1/'; }
+  shows_doubled() {
+    shot HEADLESS-2
+    near=$(mean_difference "$home/HEADLESS-2.png" "$home/still-doubled.png")
+    far=$(mean_difference "$home/HEADLESS-2.png" "$home/other-doubled.png")
+    unscaled=$(mean_difference "$home/HEADLESS-2.png" "$home/still.png")
+    awk -v n="$near" -v f="$far" -v u="$unscaled" 'BEGIN { exit !(n * 4 < f && n * 4 < u) }'
+  }
+  wait_until 60 shows_doubled \
+    || fail "HEADLESS-2 at scale 2: mean difference $near from the doubled still, $far from the other seed's, $unscaled from the unscaled still"
+  echo "HEADLESS-2 at scale 2: mean difference $near from the doubled still of seed $seed, $far from seed $((seed + 1)), $unscaled from the 1280x720 still"
+  ends_with wtype -s 400 a
+}
+
+case $case_name in
+  no-display) case_no_display ;;
+  layer-shell) case_layer_shell ;;
+  outputs-change) case_outputs_change ;;
+  covered) case_covered ;;
+  arming) case_arming ;;
+  xdg-shell) case_xdg_shell ;;
+  seeded) case_seeded ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
+[ "$failures" = 0 ] && echo "$case_name: every check passed" || echo "$case_name: $failures check(s) failed"
+exit $((failures > 0))

@@ -1,0 +1,7 @@
+// The shell choice of a test build of quillora-wayland
+// (quillora_wayland_xdg): the layer shell is never used, so that the
+// full-screen xdg_toplevel fallback runs on a compositor that offers both.
+
+#include "frontends/wayland/wayland_show.h"
+
+bool layerShellWanted() { return false; }
