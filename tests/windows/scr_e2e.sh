@@ -302,7 +302,8 @@ probe=$(dirname "$scr")/quillora-probe.scr
 point_size_at() {
   run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   "$support/wine-run" "$prefix" --stop  # the system DPI is read when wine starts
-  run "$probe" /s >"$tmp/probe" 2>&1 &
+  : >"$tmp/probe"  # emptied here: the background job's own redirection may come after the first look
+  run "$probe" /s >>"$tmp/probe" 2>&1 &
   pid=$!
   pids+=("$pid")
   wait_for "grep -q 'point size' $tmp/probe" 60
@@ -328,7 +329,8 @@ scenario_dpi() {
   point_size_at 192 12
   # The preview draws at its parent's scale.
   desktop=$(run "$host" desktop | tr -d '\r')
-  run "$probe" /p "$desktop" >"$tmp/probe" 2>&1 &
+  : >"$tmp/probe"
+  run "$probe" /p "$desktop" >>"$tmp/probe" 2>&1 &
   pid=$!
   pids+=("$pid")
   wait_for "grep -q 'point size' $tmp/probe" 60

@@ -213,7 +213,9 @@ static double cpuSeconds(int pid) {
 // The CPU time the process uses over the next 3 s, while this thread goes on
 // handling its window's messages.
 static double cpuOverThreeSeconds(int pid) {
-  pumpUntil(500, [] { return false; });  // a change of state settles first
+  // A change of state settles first: a frame begun before it may take a
+  // second to finish on a loaded machine.
+  pumpUntil(2000, [] { return false; });
   double start = cpuSeconds(pid);
   pumpUntil(3000, [] { return false; });
   return cpuSeconds(pid) - start;
