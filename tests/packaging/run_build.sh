@@ -4,7 +4,8 @@
 # fresh build folder, then the README's install command into a scratch
 # prefix, which must succeed; then every program installed runs from there:
 # quillora (which ignores its command line) lights a screen of its own Xvfb
-# and ends on SIGTERM, every other prints its version.
+# and ends on SIGTERM, quillora-wayland finds no compositor, every other
+# prints its version.
 # usage: run_build.sh SOURCE_DIR VERSION
 #        (run_build.sh PROGRAM VERSION --short-start, on an Xvfb: one short start)
 set -u
@@ -45,6 +46,14 @@ for f in $programs; do
   case $f in
     bin/quillora)
       "$here/../support/with-xvfb" 640x480 "$0" "$prefix/$f" "$version" --short-start || fail "$f does not run" ;;
+    bin/quillora-wayland)
+      # It reads no arguments either; with no compositor it says so in one
+      # line and ends with status 1, which shows it starts from where it is.
+      out=$(env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work" "$prefix/$f" 2>&1); status=$?
+      case "$status:$out" in
+        "1:quillora-wayland: no Wayland display"*) echo "ok: $f starts: $out" ;;
+        *) fail "$f ends with $status, saying '$out'" ;;
+      esac ;;
     libexec/xscreensaver/quillora)
       out=$("$prefix/$f" --version 2>&1)
       [ "$out" = "quillora-xscreensaver $version" ] && echo "ok: $f --version: $out" || fail "$f --version says '$out'" ;;
