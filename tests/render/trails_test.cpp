@@ -18,6 +18,7 @@
 #include "show/show.h"
 #include "show/show_internal.h"
 #include "stores/stores.h"
+#include "tests/support/lit_scene.h"
 #include "render/render.h"
 #include "render/render_internal.h"
 #include "tests/support/gl_window.h"
@@ -102,38 +103,6 @@ static bool allBlack(const Picture& p) {
   for (uint8_t b : p)
     if (b != 0) return false;
   return true;
-}
-
-// 20,000 lit points with random directions and colours, radii that differ
-// from key to key so the shells move as the phase advances; the rest of the
-// cloud stays dark. Bright enough (alpha 0.25) that trails are many levels
-// deep and overlaps saturate.
-static void lightScene() {
-  std::memset(pointColors, 0, sizeof pointColors);
-  std::memset(pointDirs, 0, sizeof pointDirs);
-  std::memset(keyRadii, 0, sizeof keyRadii);
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (int j = 0; j < 20000; ++j) {
-    float z = 2.0f * unit(rng) - 1.0f;
-    float a = 6.2831853f * unit(rng);
-    float s = std::sqrt(1.0f - z * z);
-    pointDirs[j] = {s * std::cos(a), s * std::sin(a), z};
-    for (int c = 0; c < 3; ++c) pointColors[j][c] = 0.1f + unit(rng);
-    pointColors[j][3] = 0.25f;
-    for (int slot = 0; slot < kKeySlotCount; ++slot) keyRadii[slot][j] = 0.5f + 0.6f * unit(rng);
-  }
-}
-
-// The world as it stands at frame k: the phase runs on, the camera circles
-// the centre, and the frame time wanders around 17 ms as it does in a run.
-static void poseFrame(int k) {
-  keySlot = 1;
-  phase = (k * 53) % kStepsPerKey;
-  float angle = 0.07f * static_cast<float>(k);
-  eye = {2.6f * std::sin(angle), 0.4f, 2.6f * std::cos(angle)};
-  lookTarget = {0.05f * std::sin(3.0f * angle), 0.0f, 0.0f};
-  smoothedFrameTime = 0.0168f + 0.0004f * static_cast<float>(k % 3);
 }
 
 class TrailsTest : public ::testing::Test {
