@@ -667,6 +667,10 @@ TEST_F(HackTest, ClosedStderrStillDrawsAndEndsQuietly) {
 //   40  a host's window destroyed 0.20–0.25 s after the hack starts,
 //   30  its own window destroyed 0.1–0.3 s after it starts,
 //   30  a host's window destroyed 0.5–2 s after its first picture.
+// A slow start (the sanitizer build on a loaded machine) may not have looked
+// at the host's window yet when it goes 0.2 s in: the hack then never saw a
+// window, and says so as for any id that names none (status 1, "there is no
+// window ID"). That is counted apart; it is no crash.
 
 enum class Ending { kHostEarly, kOwnEarly, kHostDrawing };
 
@@ -706,7 +710,7 @@ TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
   std::vector<std::thread> busy;
   for (int i = 0; i < 2; ++i) busy.emplace_back([&] { while (!stop.load(std::memory_order_relaxed)) {} });
 
-  int quiet = 0, crashed = 0, other = 0;
+  int quiet = 0, neverSeen = 0, crashed = 0, other = 0;
   int quietOf[3] = {0, 0, 0}, countOf[3] = {0, 0, 0};
   std::vector<std::string> faults;
   auto finish = [&](Trial& t, const std::string& fault) {
@@ -743,7 +747,7 @@ TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
     for (size_t i = 0; i < active.size();) {
       Trial& t = *active[i];
       std::string fault;
-      bool done = false;
+      bool done = false, neverSawIt = false;
       if (!t.isDestroyed) {
         if (t.ending == Ending::kOwnEarly && t.window == 0) t.window = findByName(DefaultRootWindow(display), title);
         if (t.ending == Ending::kHostDrawing && !t.isLit && isLit(t.window, 20)) {
@@ -768,7 +772,10 @@ TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
         }
       } else if (!t.hack.running()) {
         std::string err = readFile(t.hack.err);
-        if (!WIFEXITED(t.hack.status) || WEXITSTATUS(t.hack.status) != 0 || !err.empty()) {
+        bool refused = WIFEXITED(t.hack.status) && WEXITSTATUS(t.hack.status) == 1 &&
+                       err == "quillora-xscreensaver: there is no window " + hex(t.window) + "\n";
+        neverSawIt = t.ending == Ending::kHostEarly && refused;
+        if (!neverSawIt && (!WIFEXITED(t.hack.status) || WEXITSTATUS(t.hack.status) != 0 || !err.empty())) {
           fault = "status " + std::to_string(t.hack.status) +
                   (WIFSIGNALED(t.hack.status) ? " (signal " + std::to_string(WTERMSIG(t.hack.status)) + ")" : "") +
                   ", stderr: " + err.substr(0, 300);
@@ -779,7 +786,12 @@ TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
         done = true;
       }
       if (done) {
-        finish(t, fault);
+        if (neverSawIt) {
+          ++neverSeen;
+          ++countOf[0];
+        } else {
+          finish(t, fault);
+        }
         // The window is gone already, or goes with the trial.
         made.erase(std::remove(made.begin(), made.end(), t.window), made.end());
         if (!t.isDestroyed && t.window != 0) XDestroyWindow(display, t.window);
@@ -793,12 +805,13 @@ TEST_F(HackTest, NeverCrashesWhenItsWindowGoes) {
   stop = true;
   for (auto& b : busy) b.join();
 
-  std::printf("window destroyed under it: %d of %d trials ended quietly with status 0, %d by a signal, %d otherwise\n",
-              quiet, kTrials, crashed, other);
+  std::printf("window destroyed under it: %d of %d trials ended quietly with status 0, %d before it had seen the window "
+              "(status 1, there is no window), %d by a signal, %d otherwise\n",
+              quiet, kTrials, neverSeen, crashed, other);
   std::printf("  host's window 0.20-0.25 s after start: %d of %d; own window 0.1-0.3 s after start: %d of %d; "
               "host's window 0.5-2 s after the first picture: %d of %d\n",
               quietOf[0], countOf[0], quietOf[1], countOf[1], quietOf[2], countOf[2]);
-  EXPECT_EQ(quiet, kTrials);
+  EXPECT_EQ(quiet + neverSeen, kTrials);
   for (const auto& f : faults) ADD_FAILURE() << f;
 }
 
