@@ -4,14 +4,17 @@
 
 #include <dirent.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "show/show.h"
 #include "show/show_internal.h"
 #include "render/render.h"
+#include "stores/stores.h"
 
 bool benchWindowOfSize(benchmark::State& state, int width, int height) {
   static bool open = false;
@@ -62,4 +65,23 @@ int rasteriserThreadCount() {
     closedir(dir);
   }
   return count;
+}
+
+void fillBenchCloud(unsigned seed, float eyeDistance) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int j = 0; j < kPointCount; ++j) {
+    float z = 2.0f * unit(rng) - 1.0f;
+    float a = 6.2831853f * unit(rng);
+    float s = std::sqrt(1.0f - z * z);
+    pointDirs[j] = {s * std::cos(a), s * std::sin(a), z};
+    for (int c = 0; c < 3; ++c) pointColors[j][c] = 0.1f + unit(rng);
+    pointColors[j][3] = 0.008f;
+    for (int slot = 0; slot < kKeySlotCount; ++slot) keyRadii[slot][j] = 0.8f + 0.4f * unit(rng);
+  }
+  keySlot = 0;
+  phase = 600;
+  eye = {0.0f, 0.3f, eyeDistance};
+  lookTarget = {0.0f, 0.0f, 0.0f};
+  smoothedFrameTime = 0.0167f;
 }

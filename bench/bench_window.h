@@ -14,3 +14,8 @@ bool benchWindowOfSize(benchmark::State& state, int width, int height);
 // Rasteriser threads of Mesa's llvmpipe in this process (threads named
 // llvmpipe-N); 0 on other drivers.
 int rasteriserThreadCount();
+
+// A cloud like the real one in its opening seconds: 400,000 unit directions
+// drawn from seed, colours 0.1..1.1 at alpha 0.008, radii near 1 that differ
+// from key to key, every point on screen from eyeDistance units.
+void fillBenchCloud(unsigned seed, float eyeDistance);

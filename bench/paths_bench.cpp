@@ -39,28 +39,6 @@
 #include "show/show_internal.h"
 #include "stores/stores.h"
 
-// A cloud like the real one in its opening seconds: 400,000 unit
-// directions, colours 0.1..1.1 at alpha 0.008, radii near 1 that differ
-// from key to key, every point on screen from 2.6 units.
-static void fillCloud() {
-  std::mt19937 rng(17);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (int j = 0; j < kPointCount; ++j) {
-    float z = 2.0f * unit(rng) - 1.0f;
-    float a = 6.2831853f * unit(rng);
-    float s = std::sqrt(1.0f - z * z);
-    pointDirs[j] = {s * std::cos(a), s * std::sin(a), z};
-    for (int c = 0; c < 3; ++c) pointColors[j][c] = 0.1f + unit(rng);
-    pointColors[j][3] = 0.008f;
-    for (int slot = 0; slot < kKeySlotCount; ++slot) keyRadii[slot][j] = 0.8f + 0.4f * unit(rng);
-  }
-  keySlot = 0;
-  phase = 600;
-  eye = {0.0f, 0.3f, 2.6f};
-  lookTarget = {0.0f, 0.0f, 0.0f};
-  smoothedFrameTime = 0.0167f;
-}
-
 // The points as the floors submit them: positions blended once.
 static Float3 captured[kPointCount];
 
@@ -166,7 +144,7 @@ static void BM_FramePaths(benchmark::State& state) {
   int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   bool inPlace = state.range(2) != 0;
   if (!benchWindowOfSize(state, width, height)) return;
-  fillCloud();
+  fillBenchCloud(17, 2.6f);
   capturePoints();
   sizeFloorTexture(width, height);
   bool proved = true;

@@ -21,31 +21,10 @@
 #include "render/render.h"
 #include "render/render_internal.h"
 
-// A cloud like the real one: 400,000 unit directions, colours 0.1..1.1 at
-// alpha 0.008, radii near 1 that differ from key to key, seen from 2 units.
-static void fillCloud() {
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  for (int j = 0; j < kPointCount; ++j) {
-    float z = 2.0f * unit(rng) - 1.0f;
-    float a = 6.2831853f * unit(rng);
-    float s = std::sqrt(1.0f - z * z);
-    pointDirs[j] = {s * std::cos(a), s * std::sin(a), z};
-    for (int c = 0; c < 3; ++c) pointColors[j][c] = 0.1f + unit(rng);
-    pointColors[j][3] = 0.008f;
-    for (int slot = 0; slot < kKeySlotCount; ++slot) keyRadii[slot][j] = 0.8f + 0.4f * unit(rng);
-  }
-  keySlot = 0;
-  phase = 600;
-  eye = {0.0f, 0.3f, 2.0f};
-  lookTarget = {0.0f, 0.0f, 0.0f};
-  smoothedFrameTime = 0.0167f;
-}
-
 // The shared window at the benchmark's size, showing this file's cloud.
 static bool windowOfSize(benchmark::State& state, int width, int height) {
   if (!benchWindowOfSize(state, width, height)) return false;
-  fillCloud();
+  fillBenchCloud(11, 2.0f);
   return true;
 }
 
