@@ -98,26 +98,6 @@ static Picture readBack(int width, int height) {
   return pixels;
 }
 
-// Bytes straight into the back buffer over the whole window, blending off.
-static void drawIntoBackBuffer(int width, int height, const uint8_t* rgba) {
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
-  glDisable(GL_BLEND);
-  glDrawBuffer(GL_BACK);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glRasterPos2f(-1.0f, -1.0f);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-}
-
 static void fillNoise(std::vector<uint8_t>& noise, std::mt19937& rng) {
   noise.resize(static_cast<size_t>(windowWidth) * windowHeight * 4);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());

@@ -66,26 +66,7 @@ static void resizeWindow(int width, int height, TexturePath path) {
   if (path == TexturePath::kPowerOfTwo) resetTrails(width, height, false);
 }
 
-// Writes bytes straight into the back buffer over the whole window, blending
-// off: noise stands in for what an exchanging driver hands back.
-static void drawIntoBackBuffer(int width, int height, const uint8_t* rgba) {
-  glDrawBuffer(GL_BACK);
-  glDisable(GL_BLEND);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glRasterPos2f(-1.0f, -1.0f);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glEnable(GL_BLEND);
-}
-
+// Noise stands in for what an exchanging driver hands back.
 static void drawNoise(int width, int height, std::mt19937& rng) {
   static std::vector<uint8_t> noise;
   noise.resize(static_cast<size_t>(width) * height * 4);

@@ -1,5 +1,7 @@
 #include "tests/support/lit_scene.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -30,4 +32,23 @@ void poseFrame(int k) {
   eye = {2.6f * std::sin(angle), 0.4f, 2.6f * std::cos(angle)};
   lookTarget = {0.05f * std::sin(3.0f * angle), 0.0f, 0.0f};
   smoothedFrameTime = 0.0168f + 0.0004f * static_cast<float>(k % 3);
+}
+
+void drawIntoBackBuffer(int width, int height, const unsigned char* rgba) {
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+  glDisable(GL_BLEND);
+  glDrawBuffer(GL_BACK);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glRasterPos2f(-1.0f, -1.0f);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
 }

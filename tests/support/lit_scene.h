@@ -12,3 +12,8 @@ void lightScene();
 // The world as it stands at frame k: the phase runs on, the camera circles
 // the centre, and the frame time wanders around 17 ms as it does in a run.
 void poseFrame(int k);
+
+// Bytes (RGBA, width × height) straight into the back buffer over the whole
+// window, blending off; every GL state it touches is as it found it after.
+// For standing in for what a driver hands back after a swap.
+void drawIntoBackBuffer(int width, int height, const unsigned char* rgba);
