@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quillora as a locker program runs it: xss-lock and xautolock start it and
 # end it with SIGTERM, which must end it within a second, while it starts up
-# and while it draws; and xautolock -locknow / -unlocknow for real.
+# and while it draws; and xautolock's lock-now and unlock-now messages for
+# real.
 # usage: glut_locker.sh path/to/quillora sigterm|xautolock
 set -u
 bin=$1
@@ -63,8 +64,21 @@ window_shown() { wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n
 # goes when the X server has seen its connection close).
 no_window() { ! xdotool search --name "^${title}\$" >/dev/null 2>&1; }
 
-# xautolock starting it as its locker at once with -locknow; ended once by
-# SIGTERM to quillora itself, and once by xautolock -unlocknow, whose
+# xautolock_message locknow|unlocknow: what `xautolock -locknow` and
+# `xautolock -unlocknow` do, writing their message (5 or 6 in the root
+# window's XAUTOLOCK_MESSAGE, 4 bytes of INTEGER) through xprop, which waits
+# for the server's answer before it exits. xautolock's own client exits
+# without waiting, and an X server that reaches a client only after it has
+# gone discards its last requests: with 14 busy loops on two CPUs the
+# server lost 20 of 20 such messages (0 of 20 when the client waits).
+xautolock_message() {
+  local code
+  case $1 in locknow) code=5 ;; unlocknow) code=6 ;; esac
+  xprop -root -f XAUTOLOCK_MESSAGE 8i -set XAUTOLOCK_MESSAGE "$code,0,0,0"
+}
+
+# xautolock starting it as its locker at once with lock-now; ended once by
+# SIGTERM to quillora itself, and once by xautolock's unlock-now, whose
 # SIGTERM goes to the locker's shell and so reaches quillora only when the
 # shell has exec'd it (-locker 'exec quillora').
 xautolock_run() {
@@ -73,17 +87,16 @@ xautolock_run() {
     wait_until "$window_deadline" no_window || fail "the last run's window never went"
     xautolock -time 10 -locker "$locker" -noclose 2>"$tmp/xautolock.err" &
     daemon=$!
-    # -locknow fails until the running xautolock has announced itself, and
-    # one sent while it is still starting can go unheard: it is repeated
-    # every second until the window shows (a running locker is not started
-    # twice).
+    # A lock-now message sent while xautolock is still starting goes
+    # unheard: it is repeated every second until the window shows (a running
+    # locker is not started twice).
     found=no
     for _ in $(seq 1 30); do
-      xautolock -locknow 2>/dev/null
+      xautolock_message locknow
       wait_until 1 window_shown && { found=yes; break; }
     done
     if [ "$found" = yes ]; then
-      echo "ok: -locker '$locker': xautolock -locknow started quillora"
+      echo "ok: -locker '$locker': xautolock's lock-now message started quillora"
       wait_until "$window_deadline" has_quillora_under "$daemon"
       pid=$(quillora_under "$daemon")
       if [ -z "$pid" ]; then
@@ -93,21 +106,21 @@ xautolock_run() {
         gone_within 1 "$pid" && echo "ok: SIGTERM ends xautolock's quillora within 1 s" \
           || fail "xautolock's quillora still running 1 s after SIGTERM"
       else
-        # xautolock acts on its messages in its own loop, and on a loaded
-        # machine a -unlocknow can go unheard like a -locknow: it is repeated
+        # xautolock reads and then deletes its message once a second, so one
+        # that arrives between the two goes unheard: it is repeated
         # every second, for up to 20 s, until quillora has gone. The 1 s from
         # the SIGTERM itself is checked above and in "sigterm".
         found=no
         for _ in $(seq 1 20); do
-          xautolock -unlocknow
+          xautolock_message unlocknow
           gone_within 1 "$pid" && { found=yes; break; }
         done
-        [ "$found" = yes ] && echo "ok: xautolock -unlocknow ends it" \
-          || fail "still running 20 s after the first xautolock -unlocknow"
+        [ "$found" = yes ] && echo "ok: xautolock's unlock-now message ends it" \
+          || fail "still running 20 s after the first unlock-now message"
       fi
       [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     else
-      fail "-locker '$locker': no window titled '$title' within 30 s of -locknow; xautolock said: $(cat "$tmp/xautolock.err")"
+      fail "-locker '$locker': no window titled '$title' within 30 s of the lock-now message; xautolock said: $(cat "$tmp/xautolock.err")"
     fi
     kill -TERM "$daemon" 2>/dev/null
     wait "$daemon" 2>/dev/null

@@ -2,7 +2,7 @@
 # quillora-xscreensaver under the real XScreenSaver daemon, on its own Xvfb:
 # a ~/.xscreensaver that selects only Quillora, xscreensaver-command
 # -activate -> the screen shows the shells and the hack runs; -deactivate ->
-# the hack is gone within 3 s; xscreensaver-settings -> its preview pane
+# the hack is gone promptly; xscreensaver-settings -> its preview pane
 # shows them, and closing it ends the preview. The daemon runs no display modes as root, so
 # run as root the test makes a throwaway user for it (and removes it).
 # usage: daemon.sh path/to/quillora-xscreensaver
@@ -13,6 +13,15 @@ xvfb=$here/../../support/with-xvfb
 skip() { echo "SKIP: $*"; exit 77; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# How long an ending may take on a loaded machine. A signal ends the hack at
+# once, but the kernel's teardown of its address space waits on every CPU
+# its driver's threads ran on, seen taking up to 2.9 s with every CPU of a
+# large machine busy. A window taken away ends it at its next X request,
+# once the frame in progress is done, which on a starved machine may itself
+# take seconds.
+signal_limit=5
+window_gone_limit=10
 
 # now_ms: the wall clock in milliseconds.
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
@@ -131,10 +140,10 @@ EOF
   hack_running || fail "the hack was not running after the picture appeared"
 
   as_user xscreensaver-command -deactivate >/dev/null
-  if poll 3 hack_gone; then
-    echo "ok: -deactivate ended the display mode within 3 s"
+  if poll "$signal_limit" hack_gone; then
+    echo "ok: -deactivate ended the display mode within $signal_limit s"
   else
-    fail "-deactivate: the hack still runs after 3 s"
+    fail "-deactivate: the hack still runs after $signal_limit s"
   fi
   # The settings window shows the selected mode in its preview pane.
   as_user xscreensaver-settings >"$home/settings.log" 2>&1 &
@@ -148,8 +157,10 @@ EOF
   # Closed as a session ends it (runuser does not pass the signal on).
   for pid in $(pgrep -u "$user" -x xscreensaver-se); do kill -TERM "$pid"; done
   poll 5 bash -c "! kill -0 $settings 2>/dev/null"
-  poll 3 preview_gone && echo "ok: closing the settings ended the preview within 3 s" \
-    || fail "the preview still runs 3 s after the settings closed"
+  # The settings end their preview with a signal, or, gone first, take its
+  # window with them.
+  poll "$window_gone_limit" preview_gone && echo "ok: closing the settings ended the preview within $window_gone_limit s" \
+    || fail "the preview still runs $window_gone_limit s after the settings closed"
   grep -q 'quillora-xscreensaver:' "$home/settings.log" \
     && fail "the preview complained: $(grep -m3 'quillora-xscreensaver:' "$home/settings.log" | tr '\n' ' ')"
 

@@ -40,7 +40,11 @@ using std::chrono::milliseconds;
 
 constexpr int kLit = 48;                       // a pixel is lit when a colour channel reaches this (of 255)
 constexpr auto kFirstPicture = std::chrono::seconds(30);  // start-up and first frames on a loaded machine
-constexpr auto kPromptly = milliseconds(1000);            // a signal must end it within this
+// A signal must end it within this. Its default action ends the process at
+// once; what follows is the kernel's teardown of its address space, whose TLB
+// flushes wait on every CPU the driver's threads ran on: with every CPU of a
+// 15-CPU machine busy that was seen taking up to 2.9 s (about 0.1 s on two).
+constexpr auto kPromptly = std::chrono::seconds(5);
 // Its window gone, it ends at the next X request or event, once the frame in
 // progress is done: on a starved machine that frame alone may take seconds.
 constexpr auto kAfterItsWindowGoes = std::chrono::seconds(10);
@@ -394,7 +398,8 @@ TEST_F(HackTest, RootWithoutTheVariableDrawsOnTheRootWindow) {
       << "nothing drawn on the root window; stderr: " << readFile(hack.err);
   EXPECT_TRUE(drawsOn(root));
   kill(hack.pid, SIGTERM);
-  EXPECT_TRUE(hack.endsWithin(kPromptly));
+  ASSERT_TRUE(hack.endsWithin(kPromptly));
+  EXPECT_TRUE(WIFSIGNALED(hack.status) && WTERMSIG(hack.status) == SIGTERM) << "status " << hack.status;
 }
 
 // --- a window of its own -----------------------------------------------------
@@ -491,7 +496,7 @@ TEST_P(SignalTest, EndsAtOnceLeavingNothingBehind) {
     ASSERT_TRUE(pollUntil(kFirstPicture, [&] { return isLit(pane, 100) || !hack.running(); }) && hack.running());
   }
   kill(hack.pid, c.signal);
-  ASSERT_TRUE(hack.endsWithin(kPromptly)) << "still running 1 s after signal " << c.signal;
+  ASSERT_TRUE(hack.endsWithin(kPromptly)) << "still running 5 s after signal " << c.signal;
   EXPECT_TRUE(WIFSIGNALED(hack.status) && WTERMSIG(hack.status) == c.signal) << "status " << hack.status;
   // The X server lets go of the hack's shared images once it sees the
   // connection close.
@@ -620,7 +625,8 @@ TEST_F(HackTest, Depth16RootShowsAMovingPicture) {
   std::string why;
   EXPECT_TRUE(keepsMovingLit(root, 8, 300, why)) << why;
   kill(hack.pid, SIGTERM);
-  EXPECT_TRUE(hack.endsWithin(kPromptly));
+  ASSERT_TRUE(hack.endsWithin(kPromptly));
+  EXPECT_TRUE(WIFSIGNALED(hack.status) && WTERMSIG(hack.status) == SIGTERM) << "status " << hack.status;
 }
 
 // --- an InputOnly window: it exists, but nothing can be drawn in it ----------
