@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # quillora as a locker program runs it: xss-lock and xautolock start it and
-# end it with SIGTERM, which must end it within a second, while it starts up
+# end it with SIGTERM, which must end it promptly, while it starts up
 # and while it draws; and xautolock's lock-now and unlock-now messages for
 # real.
 # usage: glut_locker.sh path/to/quillora sigterm|xautolock
@@ -39,10 +39,10 @@ sigterm_runs() {
       wait_until "$frame_deadline" screen_lit || fail "drawing: the screen stayed black"
     fi
     kill -TERM "$pid"
-    if gone_within 1 "$pid"; then
-      echo "ok: SIGTERM during $phase ends it within 1 s"
+    if gone_within "$signal_deadline" "$pid"; then
+      echo "ok: SIGTERM during $phase ends it within $signal_deadline s"
     else
-      fail "SIGTERM during $phase: still running after 1 s"
+      fail "SIGTERM during $phase: still running after $signal_deadline s"
       kill -KILL "$pid"
     fi
     wait "$pid" 2>/dev/null
@@ -103,13 +103,13 @@ xautolock_run() {
         fail "no quillora process under xautolock ($daemon)"
       elif [ "$locker" = "$bin" ]; then
         kill -TERM "$pid"
-        gone_within 1 "$pid" && echo "ok: SIGTERM ends xautolock's quillora within 1 s" \
-          || fail "xautolock's quillora still running 1 s after SIGTERM"
+        gone_within "$signal_deadline" "$pid" && echo "ok: SIGTERM ends xautolock's quillora within $signal_deadline s" \
+          || fail "xautolock's quillora still running $signal_deadline s after SIGTERM"
       else
         # xautolock reads and then deletes its message once a second, so one
         # that arrives between the two goes unheard: it is repeated
-        # every second, for up to 20 s, until quillora has gone. The 1 s from
-        # the SIGTERM itself is checked above and in "sigterm".
+        # every second, for up to 20 s, until quillora has gone. How soon the
+        # SIGTERM itself ends it is checked above and in "sigterm".
         found=no
         for _ in $(seq 1 20); do
           xautolock_message unlocknow

@@ -22,7 +22,7 @@ if [ "${3:-}" = --display-mode ]; then
   pid=$!
   wait_until "$frame_deadline" screen_lit || { kill "$pid"; echo "FAIL: $hack --root drew nothing within $frame_deadline s: $(head -n3 "$tmp/stderr")"; exit 1; }
   kill -TERM "$pid"
-  wait_until 1 gone "$pid" || { kill -KILL "$pid"; echo "FAIL: $hack still runs 1 s after SIGTERM"; exit 1; }
+  wait_until "$signal_deadline" gone "$pid" || { kill -KILL "$pid"; echo "FAIL: $hack still runs $signal_deadline s after SIGTERM"; exit 1; }
   wait "$pid"; status=$?
   [ "$status" = $((128 + 15)) ] || { echo "FAIL: $hack ended with status $status on SIGTERM, not by the signal"; exit 1; }
   echo "ok: $hack --root lit the screen and ended on SIGTERM"

@@ -112,10 +112,10 @@ INNER
   hack_running || fail "the display mode was not running after the picture appeared"
 
   as_user mate-screensaver-command --deactivate >/dev/null 2>&1
-  if wait_until 3 hack_gone; then
-    echo "ok: --deactivate ended the display mode within 3 s"
+  if wait_until "$signal_deadline" hack_gone; then
+    echo "ok: --deactivate ended the display mode within $signal_deadline s"
   else
-    fail "--deactivate: the display mode still runs after 3 s"
+    fail "--deactivate: the display mode still runs after $signal_deadline s"
   fi
   # The preferences list the mode and preview it: the chosen theme runs in
   # their preview pane, and closing them ends it.
@@ -131,8 +131,10 @@ INNER
   # Closed as a session ends it (runuser does not pass the signal on).
   for pid in $(pgrep -u "$user" -f '^mate-screensaver-preferences'); do kill -TERM "$pid"; done
   wait_until 5 gone "$prefs"
-  wait_until 3 hack_gone && echo "ok: closing the preferences ended the preview within 3 s" \
-    || fail "the preview still runs 3 s after the preferences closed"
+  # The preferences end their preview with a signal, or, gone first, take
+  # its window with them.
+  wait_until "$window_gone_deadline" hack_gone && echo "ok: closing the preferences ended the preview within $window_gone_deadline s" \
+    || fail "the preview still runs $window_gone_deadline s after the preferences closed"
 
   if grep -q 'quillora-xscreensaver:' "$work/session.log" "$work/prefs.log"; then
     fail "the display mode complained: $(grep -h -m3 'quillora-xscreensaver:' "$work/session.log" "$work/prefs.log" | tr '\n' ' ')"

@@ -23,7 +23,7 @@ if [ "${3:-}" = --short-start ]; then
   pid=$!
   wait_until "$frame_deadline" screen_lit || { kill -KILL "$pid"; echo "FAIL: $program drew nothing within $frame_deadline s"; exit 1; }
   kill -TERM "$pid"
-  wait_until 1 gone "$pid" || { kill -KILL "$pid"; echo "FAIL: $program still runs 1 s after SIGTERM"; exit 1; }
+  wait_until "$signal_deadline" gone "$pid" || { kill -KILL "$pid"; echo "FAIL: $program still runs $signal_deadline s after SIGTERM"; exit 1; }
   echo "ok: $program lit the screen and ended on SIGTERM"
   exit 0
 fi

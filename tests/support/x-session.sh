@@ -8,6 +8,14 @@ title='Quillora screensaver v0.1 - Pellworth'
 window_deadline=120   # for a window to appear, change size or go away
 frame_deadline=300    # for the first frame on the screen
 arming_deadline=600   # for the show to arm (26 frames where every call draws)
+# For a process to be gone once its host has ended it. A signal ends it at
+# once, but the kernel's teardown of its address space waits on every CPU
+# its driver's threads ran on: with every CPU of a 15-CPU machine busy that
+# took up to 2.9 s. Its window taken away, it ends at its next X request,
+# once the frame in progress is done, which on a starved machine may itself
+# take seconds.
+signal_deadline=5
+window_gone_deadline=10
 
 # Milliseconds of the monotonic clock, for deadlines.
 now_ms() { local t; read -r t _ </proc/uptime; echo $(( ${t%.*} * 1000 + 10#${t#*.} * 10 )); }

@@ -6,7 +6,7 @@
 #                one line naming what is missing, status 1 (no compositor);
 #   layer-shell  both outputs covered, lit and moving; a key, and then a
 #                pointer move, end it with status 0 on every output; SIGTERM
-#                ends it all within 5 s, status 0; an output at scale 2 gets
+#                ends it all promptly, status 0; an output at scale 2 gets
 #                a buffer of its physical size;
 #   outputs-change  (in a sway nested in the headless one, whose outputs can
 #                be removed) an output removed takes its show and leaves the
@@ -156,13 +156,9 @@ case_layer_shell() {
   pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
   start=$(now_ms)
   kill -TERM "$show"
-  # Each process ends at once; the kernel's teardown of its address space
-  # then waits on every CPU its driver threads ran on, which with every CPU
-  # of a large machine busy can take seconds (2.9 s seen with another
-  # program), so the limit is generous; a process left running is the fault.
-  wait_until 5 all_gone
+  wait_until "$signal_deadline" all_gone
   took=$(( $(now_ms) - start ))
-  if all_gone && [ "$took" -le 5000 ]; then echo "ok: SIGTERM ended every process ($pids) in $took ms"
+  if all_gone && [ "$took" -le $((signal_deadline * 1000)) ]; then echo "ok: SIGTERM ended every process ($pids) in $took ms"
   else fail "SIGTERM: after $took ms left: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"; fi
   wait_until 5 ended
   [ "$(status)" = 0 ] || fail "SIGTERM: status $(status)"

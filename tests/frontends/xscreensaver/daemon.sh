@@ -14,28 +14,8 @@ skip() { echo "SKIP: $*"; exit 77; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# How long an ending may take on a loaded machine. A signal ends the hack at
-# once, but the kernel's teardown of its address space waits on every CPU
-# its driver's threads ran on, seen taking up to 2.9 s with every CPU of a
-# large machine busy. A window taken away ends it at its next X request,
-# once the frame in progress is done, which on a starved machine may itself
-# take seconds.
-signal_limit=5
-window_gone_limit=10
+. "$here/../../support/x-session.sh"  # wait_until, signal_deadline, window_gone_deadline
 
-# now_ms: the wall clock in milliseconds.
-now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
-
-# poll SECONDS COMMAND...: true as soon as COMMAND succeeds, trying every
-# 50 ms until SECONDS have passed.
-poll() {
-  local end=$(($(now_ms) + $1 * 1000)); shift
-  for (( ; ; )); do
-    "$@" && return 0
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.05
-  done
-}
 
 # The share of lit pixels on the whole screen, in per mille.
 lit_per_mille() {
@@ -75,15 +55,15 @@ as_user() {
 cleanup() {
   if [ -n "${daemon:-}" ]; then
     as_user xscreensaver-command -exit >/dev/null 2>&1
-    poll 5 bash -c "! kill -0 $daemon 2>/dev/null" || kill -KILL "$daemon" 2>/dev/null
+    wait_until 5 bash -c "! kill -0 $daemon 2>/dev/null" || kill -KILL "$daemon" 2>/dev/null
     wait "$daemon" 2>/dev/null
   fi
   if [ "${made_user:-no}" = yes ]; then
     for pid in $(pgrep -u "$user"); do kill -KILL "$pid" 2>/dev/null; done
-    poll 5 bash -c "! pgrep -u $user >/dev/null"
+    wait_until 5 bash -c "! pgrep -u $user >/dev/null"
     # userdel refuses while the user still owns a process, or while another
     # program holds the password files' lock: try again for a while.
-    poll 10 userdel "$user" 2>/dev/null || { userdel -f "$user" 2>/dev/null || echo "could not remove the user $user"; }
+    wait_until 10 userdel "$user" 2>/dev/null || { userdel -f "$user" 2>/dev/null || echo "could not remove the user $user"; }
   fi
   rm -rf "$home"
 }
@@ -120,47 +100,47 @@ EOF
 
   as_user xscreensaver --no-splash --log "$home/xscreensaver.log" >/dev/null 2>&1 &
   daemon=$!
-  poll 20 daemon_answers || skip "the XScreenSaver daemon does not start here: $(tail -n 3 "$home/xscreensaver.log" 2>/dev/null | tr '\n' ' ')"
+  wait_until 20 daemon_answers || skip "the XScreenSaver daemon does not start here: $(tail -n 3 "$home/xscreensaver.log" 2>/dev/null | tr '\n' ' ')"
   echo "daemon: $(as_user xscreensaver-command -version 2>&1 | head -n1)"
 
   as_user xscreensaver-command -activate >/dev/null
-  if poll 30 hack_running; then
+  if wait_until 30 hack_running; then
     echo "ok: -activate started the display mode: $(pgrep -u "$user" -a -f "^$home/quillora" | head -n1)"
   else
     fail "-activate: no quillora process within 30 s; log: $(tail -n 5 "$home/xscreensaver.log" | tr '\n' ' ')"
   fi
   # Start-up and the first frames full screen may take a minute on a loaded
   # machine; only a failure waits the deadline out.
-  if poll 120 screen_lit; then
+  if wait_until 120 screen_lit; then
     echo "ok: the screen shows the shells ($(lit_per_mille) per mille lit)"
   else
     fail "-activate: the screen stayed dark ($(lit_per_mille) per mille lit)"
   fi
-  poll 60 screen_moves && echo "ok: the picture moves" || fail "the picture on the screen does not change"
+  wait_until 60 screen_moves && echo "ok: the picture moves" || fail "the picture on the screen does not change"
   hack_running || fail "the hack was not running after the picture appeared"
 
   as_user xscreensaver-command -deactivate >/dev/null
-  if poll "$signal_limit" hack_gone; then
-    echo "ok: -deactivate ended the display mode within $signal_limit s"
+  if wait_until "$signal_deadline" hack_gone; then
+    echo "ok: -deactivate ended the display mode within $signal_deadline s"
   else
-    fail "-deactivate: the hack still runs after $signal_limit s"
+    fail "-deactivate: the hack still runs after $signal_deadline s"
   fi
   # The settings window shows the selected mode in its preview pane.
   as_user xscreensaver-settings >"$home/settings.log" 2>&1 &
   settings=$!
-  if poll 30 preview_running; then
+  if wait_until 30 preview_running; then
     echo "ok: xscreensaver-settings runs the preview: $(pgrep -u "$user" -a -f "^$home/quillora .*--window-id" | head -n1)"
-    poll 120 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
+    wait_until 120 preview_lit && echo "ok: the preview pane shows the shells" || fail "the preview pane stayed dark"
   else
     fail "xscreensaver-settings: no preview within 30 s: $(grep -m3 quillora "$home/settings.log" | tr '\n' ' ')"
   fi
   # Closed as a session ends it (runuser does not pass the signal on).
   for pid in $(pgrep -u "$user" -x xscreensaver-se); do kill -TERM "$pid"; done
-  poll 5 bash -c "! kill -0 $settings 2>/dev/null"
+  wait_until 5 bash -c "! kill -0 $settings 2>/dev/null"
   # The settings end their preview with a signal, or, gone first, take its
   # window with them.
-  poll "$window_gone_limit" preview_gone && echo "ok: closing the settings ended the preview within $window_gone_limit s" \
-    || fail "the preview still runs $window_gone_limit s after the settings closed"
+  wait_until "$window_gone_deadline" preview_gone && echo "ok: closing the settings ended the preview within $window_gone_deadline s" \
+    || fail "the preview still runs $window_gone_deadline s after the settings closed"
   grep -q 'quillora-xscreensaver:' "$home/settings.log" \
     && fail "the preview complained: $(grep -m3 'quillora-xscreensaver:' "$home/settings.log" | tr '\n' ' ')"
 
