@@ -28,6 +28,7 @@ static bool pathDecided = false;   // a front end has chosen: later calls change
 static bool inPlaceSized = false;  // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
+static bool unswapped = false;     // in place on a surface no swap paces: each frame is waited for
 
 // Whole-word search of a space-separated GL extension list.
 static bool listsExtension(const char* list, const char* name) {
@@ -391,7 +392,12 @@ static void drawFrame() {
 void renderFrame() {
   drawFrame();
   keepPicture();
-  glFlush();
+  // Nothing else waits for the driver on a surface that is never swapped (on
+  // the kept path the copy does; elsewhere the swap): without a wait a driver
+  // that bins whole frames (llvmpipe) queues frame after frame of 400,000
+  // points, and the still tool grew to 2 GB resident at 320x180.
+  if (unswapped) glFinish();
+  else glFlush();
 }
 
 void renderFrameToPresent() {
@@ -413,6 +419,7 @@ PicturePath picturePath() { return path; }
 void setPicturePath(PicturePath chosen) {
   path = chosen;
   pathDecided = false;
+  unswapped = false;
   keepAfterPresent = false;
   startsFlat = false;
   inPlaceSized = false;
@@ -435,6 +442,7 @@ static void enterInPlace() {
 void drawInPlaceOnUnswappedSurface() {
   if (pathDecided) return;
   enterInPlace();
+  unswapped = true;
   pathDecided = true;
 }
 

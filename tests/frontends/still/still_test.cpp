@@ -109,8 +109,9 @@ struct ScratchDir {
 };
 
 struct ToolRun {
-  int status = -1;  // exit status, or -1 if the tool did not exit normally
-  std::string err;  // everything it wrote on stderr
+  int status = -1;      // exit status, or -1 if the tool did not exit normally
+  std::string err;      // everything it wrote on stderr
+  long peakResidentKb = 0;  // its largest resident set, in KiB
 };
 
 // Starts the tool with args, stderr into errPath and env entries added to
@@ -142,7 +143,11 @@ Started start(const char* binary, const std::vector<std::string>& args, const st
 ToolRun finish(const Started& s) {
   ToolRun r;
   int wstatus = 0;
-  if (s.pid > 0 && waitpid(s.pid, &wstatus, 0) == s.pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  struct rusage usage = {};
+  if (s.pid > 0 && wait4(s.pid, &wstatus, 0, &usage) == s.pid) {
+    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    r.peakResidentKb = usage.ru_maxrss;
+  }
   r.err = readBytes(s.errPath);
   unlink(s.errPath.c_str());
   return r;
@@ -277,6 +282,29 @@ TEST(StillDeterminism, SameArgumentsGiveTheSameBytesAndEitherSurfaceTheSamePictu
     for (int x = 0; x < kWidth; ++x) lit += pbuffer.peak(x, y) >= kLit;
   EXPECT_GE(lit, 300) << "a burst to compare";
   EXPECT_LE(countDiffering(pbuffer, fbo), lit / 10) << "pbuffer and framebuffer object";
+}
+
+// Nothing grows with the frames drawn: the peak resident size of 120 frames
+// is that of the first frame or two, give or take what the driver caches. A
+// driver that bins whole frames and is never made to wait queues them: the
+// tool once held 1.4 GB after 60 frames at this size and 2 GB from 120 on.
+// The address sanitizer holds freed memory back (its quarantine, 256 MiB by
+// default) before it reuses any, so under it the driver's frees of every
+// frame look like growth up to that size.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kQuarantineKb = 256 * 1024;
+#else
+constexpr long kQuarantineKb = 0;
+#endif
+TEST(StillMemory, ManyFramesTakeNoMoreMemoryThanOne) {
+  ScratchDir dir;
+  ToolRun one = runStill(stillArgs("7", "0.02", dir / "one.png"));
+  ToolRun many = runStill(stillArgs("7", "2", dir / "many.png"));
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_LE(many.peakResidentKb, one.peakResidentKb + kQuarantineKb + 64 * 1024)
+      << "peak resident " << many.peakResidentKb / 1024 << " MiB after 120 frames, " << one.peakResidentKb / 1024
+      << " MiB after one";
 }
 
 TEST(StillDeterminism, TwoSeedsGiveDifferentPictures) {
