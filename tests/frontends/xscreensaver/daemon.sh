@@ -16,7 +16,6 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 . "$here/../../support/x-session.sh"  # wait_until, signal_deadline, window_gone_deadline
 
-
 # The share of lit pixels on the whole screen, in per mille.
 lit_per_mille() {
   import -window root "$home/shot.png" 2>/dev/null || { echo 0; return; }
