@@ -4,7 +4,8 @@
 # with scripts/release in each, the second one 400 days later (faketime),
 # with umask 077 rather than 022, another locale and a time zone 14 hours
 # from UTC; every artefact in the two dist/ folders must be identical (the
-# second's files pass the first's SHA256SUMS). Where they differ, diffoscope
+# second's files pass the first's SHA256SUMS); the second clone is on
+# another file system where there is one. Where they differ, diffoscope
 # shows where. First, scripts/release must refuse the clone with a file
 # that is not committed.
 # Only the artefacts are built (scripts/release builds no tests and no
@@ -21,14 +22,18 @@ command -v faketime >/dev/null || { echo "FAIL: faketime is not installed (Debia
 command -v diffoscope >/dev/null || { echo "FAIL: diffoscope is not installed (Debian: diffoscope)"; exit 1; }
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 work=$(mktemp -d /tmp/quillora-release.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The second clone on another file system where there is one (tmpfs in
+# /dev/shm): its folders list their files in another order than ext4's,
+# which an archive that packs them as listed would show.
+other=$(mktemp -d /dev/shm/quillora-release.XXXXXX 2>/dev/null) || other=$(mktemp -d /tmp/quillora-release.XXXXXX)
+trap 'rm -rf "$work" "$other"' EXIT
 
 clone() {
   git clone -q --no-hardlinks "$top" "$1" && git -C "$1" checkout -q --detach "$commit" \
     || { echo "FAIL: cannot clone $top at $commit"; exit 1; }
 }
 one=$work/one/quillora
-two=$work/a/second/clone/further/down/q
+two=$other/a/second/clone/further/down/q
 clone "$one"
 clone "$two"
 
@@ -61,13 +66,14 @@ wanted="SHA256SUMS quillora-$version-1.x86_64.rpm quillora-$version.tar.gz quill
 [ "$(cd "$two/dist" && ls | sort | tr '\n' ' ')" = "$made" ] || fail "the second dist/ holds $(cd "$two/dist" && ls | tr '\n' ' ')"
 
 for name in $made; do
+  [ "$name" = SHA256SUMS ] && continue  # its sums are compared below
   a=$one/dist/$name b=$two/dist/$name
   [ -f "$b" ] || continue
   if cmp -s "$a" "$b"; then
     echo "ok: $name, $(stat -c %s "$a") bytes, the same"
   else
     fail "$name differs between the two builds; diffoscope's first differences:"
-    timeout 600 diffoscope --text - --max-report-size 200000 "$a" "$b" 2>&1 | head -n 40
+    timeout 600 diffoscope --text - "$a" "$b" 2>&1 | head -n 40
   fi
 done
 (cd "$two/dist" && sha256sum --quiet -c "$one/dist/SHA256SUMS") || fail "the second release does not pass the first's SHA256SUMS"
