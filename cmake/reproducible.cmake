@@ -38,8 +38,8 @@ message(STATUS "SOURCE_DATE_EPOCH ${QUILLORA_SOURCE_DATE_EPOCH}, from ${epoch_or
 # matches, so the build folder, which may lie inside the sources, comes last.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
-# Windows programs: no link time in the PE header (ld writes 0, and the
-# header's checksum stays 0 with it).
+# Windows programs: no link time in the PE header (ld writes 0; the
+# header's checksum is then one of the contents alone).
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
