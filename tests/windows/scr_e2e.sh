@@ -521,6 +521,66 @@ scenario_installer() {
   done
 }
 
+# page_says TITLE TEXT [SECONDS]: the window titled TITLE shows TEXT (any
+# case) somewhere on its page, within SECONDS (30); its texts in $tmp/page.
+page_says() {
+  wait_for "run \"\$host\" boxtext \"$1\" 2>/dev/null | tr -d '\r' >\"\$tmp/page\"; grep -qiF \"$2\" \"\$tmp/page\"" "${3:-30}" 0.3
+}
+
+# next_page TITLE: clicks the page's default button (Next, Install, Finish,
+# Uninstall, Close: ID 1).
+next_page() { run "$host" press "$1" 1 >/dev/null || fail "$1: no button to go on with"; }
+
+# declares_dpi_aware EXE: its manifest says so.
+declares_dpi_aware() { wrestool -x --raw --type=24 --name=1 "$1" | grep -Eq '<dpiAware( [^>]*)?>true</dpiAware>'; }
+
+scenario_pages() {
+  [ -n "$setup" ] && [ -n "${QUILLORA_RECORDER:-}" ] || { fail "QUILLORA_SETUP or QUILLORA_RECORDER is not set"; return; }
+  # control.exe's stand-in writes down how it was started.
+  cp "$QUILLORA_RECORDER" "$system32/control.exe"
+  run reg add 'HKCU\Software\Wine\DllOverrides' /v control.exe /d native /f >/dev/null 2>&1
+  local record="$prefix/drive_c/control-command.txt" setup_title="Quillora Setup" un_title="Quillora Uninstall"
+  QUILLORA_RECORD_TO='C:\control-command.txt' run "$setup" >/dev/null 2>&1 &
+  local setup_pid=$!
+  pids+=("$setup_pid")
+  if page_says "$setup_title" "Permission is hereby granted, free of charge" 60 && grep -qx "MIT License" "$tmp/page" &&
+    grep -qF "Copyright 2026 the Quillora developers" "$tmp/page"; then
+    pass "the first page shows the MIT licence"
+  else
+    fail "no licence page: $(tr '\n' '|' <"$tmp/page")"
+  fi
+  next_page "$setup_title"
+  page_says "$setup_title" "Choose Components" || fail "no components page after the licence"
+  next_page "$setup_title"
+  page_says "$setup_title" "Open Screen Saver Settings" 60 && pass "the finish page offers to open Screen Saver Settings" \
+    || fail "the finish page does not offer Screen Saver Settings: $(tr '\n' '|' <"$tmp/page")"
+  next_page "$setup_title"
+  finish "$setup_pid" 60
+  [ "$status" = 0 ] || fail "the installer's status after Finish: $status"
+  local said
+  wait_for "[ -s '$record' ]" 30
+  said=$(tr -d '\r' <"$record" 2>/dev/null)
+  [ "${said,,}" = '"c:\windows\system32\control.exe" desk.cpl,,@screensaver' ] &&
+    pass "Finish with the box ticked starts $said" || fail "Finish started '$said', not control.exe desk.cpl,,@screensaver"
+  declares_dpi_aware "$uninstaller" && pass "the installed uninstaller declares DPI awareness" \
+    || fail "the installed uninstaller declares no DPI awareness"
+
+  # The uninstaller hands over to a copy of itself, whose pages these are.
+  run 'C:\Program Files\Quillora\uninstall.exe' >/dev/null 2>&1 &
+  pids+=("$!")
+  if page_says "$un_title" 'quillora.scr, will be removed from C:\windows\system32,' 60 &&
+    sed 's/\\$//' "$tmp/page" | grep -qiFx 'C:\Program Files\Quillora'; then
+    pass "the uninstaller's page names System32 for quillora.scr and its own folder"
+  else
+    fail "the uninstaller's page says: $(tr '\n' '|' <"$tmp/page")"
+  fi
+  next_page "$un_title"
+  page_says "$un_title" "Completed" 60 || fail "the uninstaller did not complete: $(tr '\n' '|' <"$tmp/page")"
+  next_page "$un_title"
+  wait_for nothing_left 60 && pass "the uninstaller's pages remove everything" \
+    || fail "after the uninstaller's pages: $(ls "$system32/quillora.scr" "$uninstaller" 2>&1 | tr '\n' ' ')"
+}
+
 # A display without GLX: the show says so in a box and ends with status 1.
 scenario_nogl() {
   box_says="this display offers no OpenGL" dialog_closes_with_return 1 /s

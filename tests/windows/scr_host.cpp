@@ -395,8 +395,29 @@ static BOOL CALLBACK printText(HWND window, LPARAM) {
   return TRUE;
 }
 
+// The top-level window titled TITLE, trailing spaces aside: NSIS ends its
+// pages' captions with one ("Quillora Setup ").
+static HWND findTitled(const char* title) {
+  struct Search {
+    const char* title;
+    HWND found;
+  } search = {title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        char text[256] = "";
+        int length = GetWindowTextA(window, text, sizeof text);
+        while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+        if (std::strcmp(text, s->title) != 0) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 static int pressButton(const char* title, int id) {
-  HWND window = FindWindowA(nullptr, title);
+  HWND window = findTitled(title);
   HWND button = window != nullptr ? GetDlgItem(window, id) : nullptr;
   DWORD_PTR ignored = 0;
   check(button != nullptr && IsWindowEnabled(button) &&
@@ -442,7 +463,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "mode") == 0) return changeDisplayMode(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "covers") == 0) return checkCovers(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "boxtext") == 0) {
-    HWND box = FindWindowA(nullptr, argv[2]);
+    HWND box = findTitled(argv[2]);
     if (box != nullptr) EnumChildWindows(box, printText, 0);
     return box != nullptr ? 0 : 1;
   }
