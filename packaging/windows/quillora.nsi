@@ -132,6 +132,7 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
   Call un.RemoveSaver
+  Delete "${SAVER}.new"  ; an upgrade still waiting for the restart: it renames nothing then
   ${If} ${FileExists} "${SAVER}"
     Delete /REBOOTOK "${SAVER}"
     SetErrorLevel ${REBOOT_REQUIRED}
