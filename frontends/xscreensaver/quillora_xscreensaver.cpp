@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -94,6 +95,8 @@ static void openDisplay() {
   XSetIOErrorHandler(onXConnectionLost);
   int eventBase = 0;
   if (!glXQueryExtension(display, &glxErrorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
+  // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
+  setPointScale(xftDesktopScale(display));
 }
 
 // GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
