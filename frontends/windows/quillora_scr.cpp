@@ -372,6 +372,10 @@ static void standForMonitorOf(HWND window, HWND parent) {
   previewScreenWidth = width;
   previewScreenHeight = height;
   setPictureStandsFor(width, height);
+#if defined(QUILLORA_SCR_PROBE)
+  std::fprintf(stderr, "preview stands for %dx%d\n", width, height);
+  std::fflush(stderr);
+#endif
   if (!showStarted) return;  // finishShowOn sets the viewport
   RECT client;
   GetClientRect(window, &client);
