@@ -384,14 +384,16 @@ static void blendChunk(Float3* out, int first, const float* const slots[4], cons
 // blending rounds away. Where the points fall below a pixel (a preview
 // pane), the drawable cannot tell them apart, and more than kNeededHits hits
 // per pixel and frame are more than it can show: there fewer points are drawn,
-// each carrying the light of several (its alpha times that factor), which
-// costs what the pixels need rather than what 400,000 points cost.
+// each carrying the light of a whole number of them (its alpha times that
+// number; 3 in a preview of a 1080-line screen, where a pixel is hit about 7
+// times a frame), which costs what the pixels need rather than what 400,000
+// points cost.
 // Where it stops being exact: a pixel of the drawable stands for a block of
 // the screen's pixels but holds one sample of their light, not their mean, so
 // its noise is one screen pixel's (a scaled-down picture averages the block);
 // heavier points round to 8 bits differently from light ones (a point of
-// twice the weight adds 0.4–4.4 levels, so faint light that the screen rounds
-// away partly survives), and a picture saturates at 255 per pixel where the
+// three times the weight adds 0.6–6.6 levels, so faint light that the screen
+// rounds away partly survives), and a picture saturates at 255 per pixel where the
 // scaled-down one saturates per screen pixel before averaging. Measured, the
 // mean grey and the share of saturated pixels stay within a quarter of the
 // scaled-down screen's (README, "Every size").
@@ -416,10 +418,10 @@ static PointPlan planPoints() {
   double share = (across / drawn) * (across / drawn);
   double hits = share * kPointCount * drawn * drawn / (width * height);
   // Points of a pixel or more are told apart: all of their share is drawn.
-  // Below, a whole number of points' light in each drawn one: the weight of
-  // the design's alpha in 8 bits (2 of 255) times a whole number stays a whole
-  // number of steps (0.008 × 2 × 255 = 4.08: 4 of 255), as light the drawable
-  // cannot tell apart would add.
+  // Below, a whole number of points' light in each drawn one: the design's
+  // alpha in 8 bits (0.008 × 255 = 2.04, held as 2 of 255) times a whole
+  // number stays a whole number of steps (times 3: 6.12, held as 6), as the
+  // light of that many points would add.
   double weight = across < 1.0 ? std::floor(hits / kNeededHits) : 1.0;
   if (weight < 1.0) weight = 1.0;
   share /= weight;
