@@ -36,6 +36,18 @@ void setFixedGlState();
 // called before or after setFixedGlState, and again when the scale changes.
 void setPointScale(float scale);
 
+// The drawable stands for a screenWidth × screenHeight screen (a settings
+// dialog's preview of a monitor, a still made for one): it shows that
+// screen's picture scaled to its own size, with the screen's mean
+// brightness, saturation and composition (its view squeezed to the
+// drawable's shape where the two differ), its points scaled with the
+// picture and, where they fall below a pixel, fewer points drawn, each
+// carrying the light of those left out (render.cpp says how, and where it
+// stops being exact). Takes effect at the next setViewport (the projection)
+// and frame (the points). 0 × 0, the start, is the drawable itself, whose
+// pictures are then exactly as without this call; a side of 0 or less counts as 0 × 0.
+void setPictureStandsFor(int screenWidth, int screenHeight);
+
 // Where the picture lives between frames, decided once per context, before
 // its first frame: the kept texture unless a front end says otherwise below.
 // The first of the two calls below decides; any later call changes nothing

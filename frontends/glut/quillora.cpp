@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "frontends/glut/leak_check.h"
+#include "frontends/x11/xft_dpi.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "show/show.h"
@@ -81,6 +82,8 @@ static void openWindow() {
   glutCreateWindow(kShowTitle);
   if (glGetString(GL_VERSION) == nullptr) failWith("no usable OpenGL context on this display");
   knowShowWindow();
+  // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
+  setPointScale(xftDesktopScale(glXGetCurrentDisplay()));
   glutFullScreen();
 }
 

@@ -195,6 +195,8 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   drawInPlaceOnUnswappedSurface();
   virtualNowMs = 0;
   startShow(seed);
+  // Without --as-seen-on nothing is asked: the picture is the one drawn for its own size.
+  if (o.seenOnHeight != 0) setPictureStandsFor(o.seenOnWidth, o.seenOnHeight);
   resizeShow(o.width, o.height);
   if (firstDrawnFrame(o) > 1) setShowPicture(kOldLightLevel);
 

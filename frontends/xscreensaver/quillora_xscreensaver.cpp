@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -94,6 +95,8 @@ static void openDisplay() {
   XSetIOErrorHandler(onXConnectionLost);
   int eventBase = 0;
   if (!glXQueryExtension(display, &glxErrorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
+  // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
+  setPointScale(xftDesktopScale(display));
 }
 
 // GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
@@ -248,6 +251,32 @@ static void choosePicturePath(const XWindowAttributes& attributes) {
                                present);
 }
 
+// The screen a window stands for: its X screen's size (the root window's).
+// Kept apart from the rest so that a query of the monitor that holds the
+// window can take its place.
+static void screenOfWindow(const XWindowAttributes& attributes, int& width, int& height) {
+  width = WidthOfScreen(attributes.screen);
+  height = HeightOfScreen(attributes.screen);
+}
+
+// A window the host gives is a preview when it is a child of a window other
+// than the root (a pane in a settings dialog: XScreenSaver's and MATE's), or
+// when it covers less than a quarter of its screen: it then shows the
+// screen's picture scaled down to it. A full-screen host's window is a child
+// of the root as big as the screen; a window of our own is for trying the
+// show at its own size.
+static void standForScreenIfPreview(WindowChoice choice, const XWindowAttributes& attributes) {
+  if (choice == WindowChoice::kOwn) return;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool child = XQueryTree(display, window, &root, &parent, &children, &count) && parent != 0 && parent != root;
+  if (children != nullptr) XFree(children);
+  int width = 0, height = 0;
+  screenOfWindow(attributes, width, height);
+  bool small = static_cast<double>(attributes.width) * attributes.height < 0.25 * width * height;
+  if (child || small) setPictureStandsFor(width, height);
+}
+
 // The show follows the drawable's size: first, and on every change.
 static void followSize(int width, int height) {
   if (width == drawnWidth && height == drawnHeight) return;
@@ -310,6 +339,7 @@ int main(int argc, char** argv) {
   choosePicturePath(attributes);
   choosePictureBuffer();
   finishShow();
+  standForScreenIfPreview(choice, attributes);
   followSize(attributes.width, attributes.height);
   runShow();
 }
