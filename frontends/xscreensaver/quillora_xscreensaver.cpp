@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,12 +43,22 @@ static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it c
   std::exit(1);
 }
 
+// The help or the version on stdout, and the end. A write that fails
+// (stdout a full disk, /dev/full) is said on stderr: status 1.
+[[noreturn]] static void printAndEnd(const char* text, const char* end) {
+  std::fputs(text, stdout);
+  std::fputs(end, stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) std::exit(0);
+  std::fprintf(stderr, "quillora-xscreensaver: cannot write to standard output: %s\n", std::strerror(errno));
+  std::exit(1);
+}
+
 static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned long& id) {
   char message[256];
   switch (parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), choice, id, message, sizeof message)) {
     case ParseResult::kRun: return;
-    case ParseResult::kHelp: std::fputs(kUsageText, stdout); std::exit(0);
-    case ParseResult::kVersion: std::puts(message); std::exit(0);
+    case ParseResult::kHelp: printAndEnd(kUsageText, "");
+    case ParseResult::kVersion: printAndEnd(message, "\n");
     case ParseResult::kError: fail(message);
   }
 }
