@@ -2,6 +2,7 @@
 #include "render/render_internal.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <cmath>
@@ -28,7 +29,7 @@ static bool pathDecided = false;   // a front end has chosen: later calls change
 static bool inPlaceSized = false;  // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
-static bool unswapped = false;     // in place on a surface no swap paces: each frame is waited for
+static bool unswapped = false;     // in place on a surface no swap paces: frames in flight are bounded
 
 // Whole-word search of a space-separated GL extension list.
 static bool listsExtension(const char* list, const char* name) {
@@ -334,13 +335,91 @@ void splineWeights(float w[4]) {
   w[3] = 0.5f * t3 - 0.5f * t2;
 }
 
+// Frames in flight on a surface that is never swapped. Nothing else waits
+// for the driver there (on the kept path the copy does; elsewhere the swap):
+// without a wait a driver that bins whole frames (llvmpipe) queues frame
+// after frame of 400,000 points, and the still tool grew to 2 GB resident at
+// 320x180. Waiting for each frame (glFinish) bounds that but drains the
+// pipeline: the next frame's stepping and submitting no longer overlap this
+// one's rasterising, and a 1280x720 still took twice as long. Instead each
+// frame ends with a fence, and the next one waits for it halfway through its
+// points: the driver rasterises one frame while the next is stepped and half
+// of it submitted, and holds at most one frame and a half (a whole second
+// frame in flight, waited for at its end, was 73 MiB more at the peak than a
+// single frame at 320x180). A driver without fences (GL_ARB_sync, core in
+// 3.2) gets a glFinish every kFramesPerFinish frames.
+static UnswappedWait unswappedWait = UnswappedWait::kFrameBeforeLast;
+static constexpr int kFramesPerFinish = 2;
+static int framesSinceFinish = 0;
+static PFNGLFENCESYNCPROC fenceSync = nullptr;
+static PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+static PFNGLDELETESYNCPROC deleteSync = nullptr;
+static GLsync lastFrameFence = nullptr;  // set at the end of the last frame, until the next one waits for it
+
+void setUnswappedWait(UnswappedWait wait) { unswappedWait = wait; }
+
+// The sync entry points, where the context has them; all three or none.
+static void lookUpFences(GlFunctionLookup lookup) {
+  fenceSync = nullptr;
+  clientWaitSync = nullptr;
+  deleteSync = nullptr;
+  if (lookup == nullptr || unswappedWait != UnswappedWait::kFrameBeforeLast || !driverOffers(4, "GL_ARB_sync")) return;
+  auto fence = reinterpret_cast<PFNGLFENCESYNCPROC>(lookup("glFenceSync"));
+  auto wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(lookup("glClientWaitSync"));
+  auto remove = reinterpret_cast<PFNGLDELETESYNCPROC>(lookup("glDeleteSync"));
+  if (fence == nullptr || wait == nullptr || remove == nullptr) return;
+  fenceSync = fence;
+  clientWaitSync = wait;
+  deleteSync = remove;
+}
+
+static void forgetLastFrameFence() {
+  if (lastFrameFence != nullptr && deleteSync != nullptr) deleteSync(lastFrameFence);
+  lastFrameFence = nullptr;
+}
+
+// Returns once the last frame is finished. A second at a time, for ever: a
+// frame always finishes; a failed wait (a lost context) falls back on a
+// finish.
+static void waitForLastFrame() {
+  static constexpr GLuint64 kSecondNs = 1000000000u;
+  GLenum result = GL_TIMEOUT_EXPIRED;
+  while (result == GL_TIMEOUT_EXPIRED) result = clientWaitSync(lastFrameFence, 0, kSecondNs);
+  if (result == GL_WAIT_FAILED) glFinish();
+  forgetLastFrameFence();
+}
+
+// The end of a frame on an unswapped surface: sent to the driver, fenced for
+// the next frame to wait for, or (without fences) finished every few frames.
+static void endUnswappedFrame() {
+  switch (unswappedWait) {
+    case UnswappedWait::kNone: glFlush(); return;
+    case UnswappedWait::kEveryFrame: glFinish(); return;
+    case UnswappedWait::kFrameBeforeLast:
+      if (fenceSync != nullptr) {
+        if (lastFrameFence != nullptr) waitForLastFrame();  // only where no points were drawn to wait halfway
+        lastFrameFence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();  // rasterising starts now, while the next frame is stepped
+        return;
+      }
+      break;
+    case UnswappedWait::kEveryFewFrames: break;
+  }
+  if (++framesSinceFinish < kFramesPerFinish) {
+    glFlush();
+    return;
+  }
+  framesSinceFinish = 0;
+  glFinish();
+}
+
 // Points are blended a chunk at a time into a small buffer on the stack and
 // then submitted, one colour call and one vertex call each. Between GL calls
 // nothing stays in registers, so blending inline would reload the weights and
 // the four slot pointers for every point; a chunk blends in tight loops the
 // compiler can vectorise, each lane doing the same single-precision sums.
 static constexpr int kBlendChunk = 800;
-static_assert(kPointCount % kBlendChunk == 0);
+static_assert(kPointCount % kBlendChunk == 0 && (kPointCount / 2) % kBlendChunk == 0);
 
 static void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]) {
   float r[kBlendChunk];
@@ -364,6 +443,12 @@ static void drawPoints() {
   Float3 positions[kBlendChunk];
   glBegin(GL_POINTS);
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
+    if (first == kPointCount / 2 && lastFrameFence != nullptr) {
+      // The same points in the same order: two batches draw what one does.
+      glEnd();
+      waitForLastFrame();
+      glBegin(GL_POINTS);
+    }
     blendChunk(positions, first, slots, w);
     const float(*colors)[4] = pointColors + first;
     for (int k = 0; k < kBlendChunk; ++k) {
@@ -392,11 +477,7 @@ static void drawFrame() {
 void renderFrame() {
   drawFrame();
   keepPicture();
-  // Nothing else waits for the driver on a surface that is never swapped (on
-  // the kept path the copy does; elsewhere the swap): without a wait a driver
-  // that bins whole frames (llvmpipe) queues frame after frame of 400,000
-  // points, and the still tool grew to 2 GB resident at 320x180.
-  if (unswapped) glFinish();
+  if (unswapped) endUnswappedFrame();
   else glFlush();
 }
 
@@ -419,6 +500,7 @@ PicturePath picturePath() { return path; }
 void setPicturePath(PicturePath chosen) {
   path = chosen;
   pathDecided = false;
+  forgetLastFrameFence();
   unswapped = false;
   keepAfterPresent = false;
   startsFlat = false;
@@ -439,10 +521,12 @@ static void enterInPlace() {
   startInPlacePicture(viewport[2], viewport[3]);
 }
 
-void drawInPlaceOnUnswappedSurface() {
+void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup) {
   if (pathDecided) return;
   enterInPlace();
   unswapped = true;
+  framesSinceFinish = 0;
+  lookUpFences(lookup);
   pathDecided = true;
 }
 
