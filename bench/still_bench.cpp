@@ -7,8 +7,9 @@
 // and the best seconds of each, their ratio (goal <= 1.05), and the peak
 // resident size of each (goal: at most one frame's + 64 MiB). The waits the
 // tool did not take are measured the same way for comparison (arg 2: a
-// finish every frame, the old wait; every other frame, the fallback for a
-// driver without fences), 2 s renders only. Needs no display.
+// finish every frame, the old wait; a finish halfway through the next
+// frame, the fallback for a driver without fences), 2 s renders only. Needs
+// no display.
 
 #include <benchmark/benchmark.h>
 
@@ -92,7 +93,7 @@ void BM_StillWaits(benchmark::State& state) {
       sample(state, {"frame-before-last", "none"}, {"--seconds", "2"}, {"ours", "floor"});
       break;
     default:
-      sample(state, {"every-frame", "none", "every-few"}, {"--seconds", "2"}, {"each", "floor", "every_other"});
+      sample(state, {"every-frame", "none", "finish-halfway"}, {"--seconds", "2"}, {"each", "floor", "halfway"});
       break;
   }
 }

@@ -346,15 +346,15 @@ void splineWeights(float w[4]) {
 // points: the driver rasterises one frame while the next is stepped and half
 // of it submitted, and holds at most one frame and a half (a whole second
 // frame in flight, waited for at its end, was 73 MiB more at the peak than a
-// single frame at 320x180). A driver without fences (GL_ARB_sync, core in
-// 3.2) gets a glFinish every kFramesPerFinish frames.
+// single frame at 320x180; so was a glFinish every other frame). A driver
+// without fences (GL_ARB_sync, core in 3.2) gets a glFinish at the same
+// point instead, which also waits for the first half of the frame.
 static UnswappedWait unswappedWait = UnswappedWait::kFrameBeforeLast;
-static constexpr int kFramesPerFinish = 2;
-static int framesSinceFinish = 0;
 static PFNGLFENCESYNCPROC fenceSync = nullptr;
 static PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
 static PFNGLDELETESYNCPROC deleteSync = nullptr;
-static GLsync lastFrameFence = nullptr;  // set at the end of the last frame, until the next one waits for it
+static GLsync lastFrameFence = nullptr;  // set at the end of the last frame where there are fences
+static bool lastFrameInFlight = false;   // the last frame on the unswapped surface is not waited for yet
 
 void setUnswappedWait(UnswappedWait wait) { unswappedWait = wait; }
 
@@ -373,44 +373,41 @@ static void lookUpFences(GlFunctionLookup lookup) {
   deleteSync = remove;
 }
 
-static void forgetLastFrameFence() {
+static void forgetLastFrame() {
   if (lastFrameFence != nullptr && deleteSync != nullptr) deleteSync(lastFrameFence);
   lastFrameFence = nullptr;
+  lastFrameInFlight = false;
 }
 
 // Returns once the last frame is finished. A second at a time, for ever: a
 // frame always finishes; a failed wait (a lost context) falls back on a
-// finish.
+// finish, as does a driver without fences.
 static void waitForLastFrame() {
   static constexpr GLuint64 kSecondNs = 1000000000u;
-  GLenum result = GL_TIMEOUT_EXPIRED;
-  while (result == GL_TIMEOUT_EXPIRED) result = clientWaitSync(lastFrameFence, 0, kSecondNs);
+  GLenum result = GL_WAIT_FAILED;
+  if (lastFrameFence != nullptr) {
+    result = GL_TIMEOUT_EXPIRED;
+    while (result == GL_TIMEOUT_EXPIRED) result = clientWaitSync(lastFrameFence, 0, kSecondNs);
+  }
   if (result == GL_WAIT_FAILED) glFinish();
-  forgetLastFrameFence();
+  forgetLastFrame();
 }
 
-// The end of a frame on an unswapped surface: sent to the driver, fenced for
-// the next frame to wait for, or (without fences) finished every few frames.
+// The end of a frame on an unswapped surface: sent to the driver, with a
+// fence where there are fences, for the next frame to wait for.
 static void endUnswappedFrame() {
-  switch (unswappedWait) {
-    case UnswappedWait::kNone: glFlush(); return;
-    case UnswappedWait::kEveryFrame: glFinish(); return;
-    case UnswappedWait::kFrameBeforeLast:
-      if (fenceSync != nullptr) {
-        if (lastFrameFence != nullptr) waitForLastFrame();  // only where no points were drawn to wait halfway
-        lastFrameFence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        glFlush();  // rasterising starts now, while the next frame is stepped
-        return;
-      }
-      break;
-    case UnswappedWait::kEveryFewFrames: break;
-  }
-  if (++framesSinceFinish < kFramesPerFinish) {
+  if (unswappedWait == UnswappedWait::kNone) {
     glFlush();
     return;
   }
-  framesSinceFinish = 0;
-  glFinish();
+  if (unswappedWait == UnswappedWait::kEveryFrame) {
+    glFinish();
+    return;
+  }
+  if (lastFrameInFlight) waitForLastFrame();  // only where no points were drawn to wait halfway
+  if (fenceSync != nullptr) lastFrameFence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // rasterising starts now, while the next frame is stepped
+  lastFrameInFlight = true;
 }
 
 // Points are blended a chunk at a time into a small buffer on the stack and
@@ -443,7 +440,7 @@ static void drawPoints() {
   Float3 positions[kBlendChunk];
   glBegin(GL_POINTS);
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
-    if (first == kPointCount / 2 && lastFrameFence != nullptr) {
+    if (first == kPointCount / 2 && lastFrameInFlight) {
       // The same points in the same order: two batches draw what one does.
       glEnd();
       waitForLastFrame();
@@ -500,7 +497,7 @@ PicturePath picturePath() { return path; }
 void setPicturePath(PicturePath chosen) {
   path = chosen;
   pathDecided = false;
-  forgetLastFrameFence();
+  forgetLastFrame();
   unswapped = false;
   keepAfterPresent = false;
   startsFlat = false;
@@ -525,7 +522,6 @@ void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup) {
   if (pathDecided) return;
   enterInPlace();
   unswapped = true;
-  framesSinceFinish = 0;
   lookUpFences(lookup);
   pathDecided = true;
 }

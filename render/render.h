@@ -51,10 +51,11 @@ using GlFunctionLookup = GlFunction (*)(const char* name);  // the window system
 
 // For a surface that is never swapped (a pbuffer, a framebuffer object):
 // its one colour buffer holds the picture from frame to frame. No swap paces
-// the frames there, so each waits for the one before it to be finished
-// (with the fences of GL_ARB_sync, looked up with lookup, where the context
-// has them; otherwise a glFinish every other frame): at most two frames are
-// ever queued in the driver, and the next frame's work overlaps this one's.
+// the frames there, so each waits, halfway through its points, for the one
+// before it to be finished (with the fences of GL_ARB_sync, looked up with
+// lookup, where the context has them; otherwise a glFinish there): at most a
+// frame and a half is ever queued in the driver, and the next frame's work
+// overlaps this one's.
 void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup);
 
 // For a double-buffered drawable, once on its new context, before the first

@@ -27,10 +27,10 @@ void setPicturePath(PicturePath path);
 // benchmark that measures it against the floor (no wait at all). Set before
 // drawInPlaceOnUnswappedSurface, which reads it.
 enum class UnswappedWait {
-  kFrameBeforeLast,  // a fence where the driver has one, else as kEveryFewFrames
-  kEveryFewFrames,   // a glFinish every other frame, as on a driver without fences
-  kEveryFrame,       // a glFinish after every frame: the pipeline drained each time
-  kNone,             // only glFlush: nothing bounds the frames queued
+  kFrameBeforeLast,   // a fence where the driver has one, else a glFinish at the same point
+  kFinishHalfway,     // the glFinish, as on a driver without fences
+  kEveryFrame,        // a glFinish after every frame: the pipeline drained each time
+  kNone,              // only glFlush: nothing bounds the frames queued
 };
 void setUnswappedWait(UnswappedWait wait);
 

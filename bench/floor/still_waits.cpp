@@ -1,6 +1,6 @@
 // quillora-still with the wait that bounds its frames in flight chosen on
 // the command line, for bench/still_bench.cpp:
-//   quillora_still_waits none|every-frame|every-few|frame-before-last STILL-ARGS...
+//   quillora_still_waits none|every-frame|finish-halfway|frame-before-last STILL-ARGS...
 // "none" is the floor (nothing waited for, memory unbounded); the tool
 // itself is "frame-before-last". Otherwise the same program.
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     UnswappedWait wait;
   } kWaits[] = {{"none", UnswappedWait::kNone},
                 {"every-frame", UnswappedWait::kEveryFrame},
-                {"every-few", UnswappedWait::kEveryFewFrames},
+                {"finish-halfway", UnswappedWait::kFinishHalfway},
                 {"frame-before-last", UnswappedWait::kFrameBeforeLast}};
   bool known = false;
   for (const auto& w : kWaits)
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   StillOptions options;
   char message[1024];
   if (!known || parseOptions(argc - 1, argv + 1, options, message, sizeof message) != ParseResult::kRun) {
-    std::fprintf(stderr, "usage: quillora_still_waits none|every-frame|every-few|frame-before-last STILL-ARGS...\n");
+    std::fprintf(stderr, "usage: quillora_still_waits none|every-frame|finish-halfway|frame-before-last STILL-ARGS...\n");
     return 2;
   }
   return runStill(options, SurfaceChoice::kAny);
