@@ -180,22 +180,43 @@ static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(
 static bool windowSeen = true;
 static void onWindowStatus(int state) { windowSeen = state != GLUT_HIDDEN && state != GLUT_FULLY_COVERED; }
 
-static void onDisplay() {}  // every frame is drawn by onIdle
+// Whether the window manager says the window is minimised. Under a
+// compositing manager the X server reports no window as covered, and a
+// window manager that keeps a minimised window mapped (for its thumbnail)
+// says so only in the window's _NET_WM_STATE, which freeglut does not pass
+// on: it is read after every frame and every step, one round trip each.
 // Unseen, nothing is swapped, so no failed request would tell that a host
-// has destroyed the window (freeglut says it is hidden first): after each
-// step the server is asked about it, and a failed answer reaches onXError,
+// has destroyed the window (freeglut says it is hidden first): the read
+// also asks the server about it, and a failed answer reaches onXError,
 // which ends the show there.
-static void askAfterWindow() {
-  XWindowAttributes attributes;
-  XGetWindowAttributes(glXGetCurrentDisplay(), showWindow, &attributes);
+static bool windowHidden = false;
+static void askWhetherHidden() {
+  Display* display = glXGetCurrentDisplay();
+  static Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  static Atom hiddenState = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool hidden = false;
+  if (XGetWindowProperty(display, showWindow, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_ATOM && format == 32) {
+    const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == hiddenState;
+  }
+  if (data != nullptr) XFree(data);
+  windowHidden = hidden;
 }
+
+static void onDisplay() {}  // every frame is drawn by onIdle
 
 // Unseen, an idle call with no step due rests a millisecond rather than
 // polling the clock flat out for the rest of the frame's time.
 static void onIdle() {
-  if (windowSeen) idleShow(present);
-  else if (idleShowUndrawn(0)) askAfterWindow();
-  else platformSleep(1);
+  bool stepped = windowSeen && !windowHidden ? idleShow(present) : idleShowUndrawn(0);
+  if (stepped) askWhetherHidden();
+  else if (!windowSeen || windowHidden) platformSleep(1);
 }
 static void onReshape(int width, int height) { resizeShow(width, height); }
 static void onKeyboard(unsigned char, int, int) { if (pressEndsShow()) std::exit(0); }
