@@ -2,6 +2,7 @@
 #include "render/render_internal.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <cmath>
@@ -28,7 +29,7 @@ static bool pathDecided = false;   // a front end has chosen: later calls change
 static bool inPlaceSized = false;  // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
-static bool unswapped = false;     // in place on a surface no swap paces: each frame is waited for
+static bool unswapped = false;     // in place on a surface no swap paces: frames in flight are bounded
 
 // Whole-word search of a space-separated GL extension list.
 static bool listsExtension(const char* list, const char* name) {
@@ -346,13 +347,88 @@ void splineWeights(float w[4]) {
   w[3] = 0.5f * t3 - 0.5f * t2;
 }
 
+// Frames in flight on a surface that is never swapped. Nothing else waits
+// for the driver there (on the kept path the copy does; elsewhere the swap):
+// without a wait a driver that bins whole frames (llvmpipe) queues frame
+// after frame of 400,000 points, and the still tool grew to 2 GB resident at
+// 320x180. Waiting for each frame (glFinish) bounds that but drains the
+// pipeline: the next frame's stepping and submitting no longer overlap this
+// one's rasterising, and a 1280x720 still took twice as long. Instead each
+// frame ends with a fence, and the next one waits for it halfway through its
+// points: the driver rasterises one frame while the next is stepped and half
+// of it submitted, and holds at most one frame and a half (a whole second
+// frame in flight, waited for at its end, was 73 MiB more at the peak than a
+// single frame at 320x180; so was a glFinish every other frame). A driver
+// without fences (GL_ARB_sync, core in 3.2) gets a glFinish at the same
+// point instead, which also waits for the first half of the frame.
+static UnswappedWait unswappedWait = UnswappedWait::kFrameBeforeLast;
+static PFNGLFENCESYNCPROC fenceSync = nullptr;
+static PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+static PFNGLDELETESYNCPROC deleteSync = nullptr;
+static GLsync lastFrameFence = nullptr;  // set at the end of the last frame where there are fences
+static bool lastFrameInFlight = false;   // the last frame on the unswapped surface is not waited for yet
+
+void setUnswappedWait(UnswappedWait wait) { unswappedWait = wait; }
+
+// The sync entry points, where the context has them; all three or none.
+static void lookUpFences(GlFunctionLookup lookup) {
+  fenceSync = nullptr;
+  clientWaitSync = nullptr;
+  deleteSync = nullptr;
+  if (lookup == nullptr || unswappedWait != UnswappedWait::kFrameBeforeLast || !driverOffers(4, "GL_ARB_sync")) return;
+  auto fence = reinterpret_cast<PFNGLFENCESYNCPROC>(lookup("glFenceSync"));
+  auto wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(lookup("glClientWaitSync"));
+  auto remove = reinterpret_cast<PFNGLDELETESYNCPROC>(lookup("glDeleteSync"));
+  if (fence == nullptr || wait == nullptr || remove == nullptr) return;
+  fenceSync = fence;
+  clientWaitSync = wait;
+  deleteSync = remove;
+}
+
+static void forgetLastFrame() {
+  if (lastFrameFence != nullptr && deleteSync != nullptr) deleteSync(lastFrameFence);
+  lastFrameFence = nullptr;
+  lastFrameInFlight = false;
+}
+
+// Returns once the last frame is finished. A second at a time, for ever: a
+// frame always finishes; a failed wait (a lost context) falls back on a
+// finish, as does a driver without fences.
+static void waitForLastFrame() {
+  static constexpr GLuint64 kSecondNs = 1000000000u;
+  GLenum result = GL_WAIT_FAILED;
+  if (lastFrameFence != nullptr) {
+    result = GL_TIMEOUT_EXPIRED;
+    while (result == GL_TIMEOUT_EXPIRED) result = clientWaitSync(lastFrameFence, 0, kSecondNs);
+  }
+  if (result == GL_WAIT_FAILED) glFinish();
+  forgetLastFrame();
+}
+
+// The end of a frame on an unswapped surface: sent to the driver, with a
+// fence where there are fences, for the next frame to wait for.
+static void endUnswappedFrame() {
+  if (unswappedWait == UnswappedWait::kNone) {
+    glFlush();
+    return;
+  }
+  if (unswappedWait == UnswappedWait::kEveryFrame) {
+    glFinish();
+    return;
+  }
+  if (lastFrameInFlight) waitForLastFrame();  // only where no points were drawn to wait halfway
+  if (fenceSync != nullptr) lastFrameFence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // rasterising starts now, while the next frame is stepped
+  lastFrameInFlight = true;
+}
+
 // Points are blended a chunk at a time into a small buffer on the stack and
 // then submitted, one colour call and one vertex call each. Between GL calls
 // nothing stays in registers, so blending inline would reload the weights and
 // the four slot pointers for every point; a chunk blends in tight loops the
 // compiler can vectorise, each lane doing the same single-precision sums.
 static constexpr int kBlendChunk = 800;
-static_assert(kPointCount % kBlendChunk == 0);
+static_assert(kPointCount % kBlendChunk == 0 && (kPointCount / 2) % kBlendChunk == 0);
 
 static void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]) {
   float r[kBlendChunk];
@@ -448,6 +524,12 @@ static void drawPoints() {
   uint32_t owed = 0;  // share accumulated toward the next drawn point, in 2^-16 of a point
   glBegin(GL_POINTS);
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
+    if (first == kPointCount / 2 && lastFrameInFlight) {
+      // The same points in the same order: two batches draw what one does.
+      glEnd();
+      waitForLastFrame();
+      glBegin(GL_POINTS);
+    }
     blendChunk(positions, first, slots, w);
     const float(*colors)[4] = pointColors + first;
     if (plan.share == kWholeShare && plan.weight == 1.0f) {
@@ -486,11 +568,7 @@ static void drawFrame() {
 void renderFrame() {
   drawFrame();
   keepPicture();
-  // Nothing else waits for the driver on a surface that is never swapped (on
-  // the kept path the copy does; elsewhere the swap): without a wait a driver
-  // that bins whole frames (llvmpipe) queues frame after frame of 400,000
-  // points, and the still tool grew to 2 GB resident at 320x180.
-  if (unswapped) glFinish();
+  if (unswapped) endUnswappedFrame();
   else glFlush();
 }
 
@@ -513,6 +591,7 @@ PicturePath picturePath() { return path; }
 void setPicturePath(PicturePath chosen) {
   path = chosen;
   pathDecided = false;
+  forgetLastFrame();
   unswapped = false;
   keepAfterPresent = false;
   startsFlat = false;
@@ -533,10 +612,11 @@ static void enterInPlace() {
   startInPlacePicture(viewport[2], viewport[3]);
 }
 
-void drawInPlaceOnUnswappedSurface() {
+void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup) {
   if (pathDecided) return;
   enterInPlace();
   unswapped = true;
+  lookUpFences(lookup);
   pathDecided = true;
 }
 

@@ -58,9 +58,17 @@ enum class PicturePath {
 };
 PicturePath picturePath();
 
+using GlFunction = void (*)();
+using GlFunctionLookup = GlFunction (*)(const char* name);  // the window system's GL entry-point lookup
+
 // For a surface that is never swapped (a pbuffer, a framebuffer object):
-// its one colour buffer holds the picture from frame to frame.
-void drawInPlaceOnUnswappedSurface();
+// its one colour buffer holds the picture from frame to frame. No swap paces
+// the frames there, so each waits, halfway through its points, for the one
+// before it to be finished (with the fences of GL_ARB_sync, looked up with
+// lookup, where the context has them; otherwise a glFinish there): at most a
+// frame and a half is ever queued in the driver, and the next frame's work
+// overlaps this one's.
+void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup);
 
 // For a double-buffered drawable, once on its new context, before the first
 // frame (the show's start-up may be on its way on other threads). swapCopies
@@ -93,9 +101,6 @@ void setPictureLevel(uint8_t level);
 // scale, less than one step of a 5- or 6-bit channel, and the screen stays
 // black. There frames are drawn into an 8-bit RGB framebuffer object of the
 // viewport's size instead, and copied onto the window for presenting.
-using GlFunction = void (*)();
-using GlFunctionLookup = GlFunction (*)(const char* name);  // the window system's GL entry-point lookup
-
 // True when the current draw buffer keeps at least 8 bits per colour channel.
 bool drawBufferHoldsEightBits();
 
@@ -108,7 +113,8 @@ bool startOffscreenPicture(GlFunctionLookup lookup);
 // back buffer, ready for the swap. Does nothing when frames go to the window.
 void presentOffscreenPicture();
 
-// One whole frame into the current draw buffer, ending with glFlush. Expects
+// One whole frame into the current draw buffer, ending with glFlush (on an
+// unswapped surface, with the wait for the frame before it). Expects
 // the fixed state and a viewport set; leaves the projection matrix as it
 // found it.
 void renderFrame();

@@ -49,7 +49,8 @@ const char kUsageText[] =
     "time up to a day takes seconds.\n"
     "The same arguments always give the same bytes.\n"
     "\n"
-    "Exit status: 0 done, 1 rendering or writing failed, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 rendering or writing failed (this text or the version\n"
+    "included), 2 bad arguments.\n";
 
 static void say(char* message, int size, const char* fmt, const char* a, const char* b = "") {
   std::snprintf(message, static_cast<size_t>(size), fmt, a, b);
@@ -116,7 +117,7 @@ ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* mes
     const char* opt = argv[i];
     if (std::strcmp(opt, "--help") == 0 || std::strcmp(opt, "-h") == 0) return ParseResult::kHelp;
     if (std::strcmp(opt, "--version") == 0) {
-      std::snprintf(message, static_cast<size_t>(size), "quillora-still %s", kQuilloraVersion);
+      std::snprintf(message, static_cast<size_t>(size), "quillora-still %s\n%s", kQuilloraVersion, kQuilloraCopyright);
       return ParseResult::kVersion;
     }
     bool* given = nullptr;

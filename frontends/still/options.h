@@ -25,7 +25,8 @@ struct StillOptions {
 enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 // Fills options from argv. On kError, message holds one line (no newline)
-// that names the offending argument; on kVersion, the version line.
+// that names the offending argument; on kVersion, the version's lines (no
+// final newline).
 ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* message, int messageSize);
 
 extern const char kUsageText[];

@@ -296,15 +296,25 @@ constexpr long kQuarantineKb = 256 * 1024;
 #else
 constexpr long kQuarantineKb = 0;
 #endif
+// The same with a GL that has no fences (3.1, GL_ARB_sync hidden), where
+// the tool waits for the frame before by finishing.
 TEST(StillMemory, ManyFramesTakeNoMoreMemoryThanOne) {
-  ScratchDir dir;
-  ToolRun one = runStill(stillArgs("7", "0.02", dir / "one.png"));
-  ToolRun many = runStill(stillArgs("7", "2", dir / "many.png"));
-  ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(many.status, 0) << many.err;
-  EXPECT_LE(many.peakResidentKb, one.peakResidentKb + kQuarantineKb + 64 * 1024)
-      << "peak resident " << many.peakResidentKb / 1024 << " MiB after 120 frames, " << one.peakResidentKb / 1024
-      << " MiB after one";
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+  } cases[] = {{"fences", {}},
+               {"no fences", {"MESA_GL_VERSION_OVERRIDE=3.1", "MESA_EXTENSION_OVERRIDE=-GL_ARB_sync"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ToolRun one = runStill(stillArgs("7", "0.02", dir / "one.png"), c.env);
+    ToolRun many = runStill(stillArgs("7", "2", dir / "many.png"), c.env);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_LE(many.peakResidentKb, one.peakResidentKb + kQuarantineKb + 64 * 1024)
+        << "peak resident " << many.peakResidentKb / 1024 << " MiB after 120 frames, " << one.peakResidentKb / 1024
+        << " MiB after one";
+  }
 }
 
 TEST(StillDeterminism, TwoSeedsGiveDifferentPictures) {
