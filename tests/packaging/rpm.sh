@@ -70,9 +70,9 @@ rpm_root --nodeps -i "$rpmfile" >"$root/install.log" 2>&1 || { echo "FAIL: rpm -
 while read -r mode path; do
   [ "$(stat -c %A "$root$path" 2>/dev/null)" = "$mode" ] || fail "$path is not installed with mode $mode"
 done <<<"$expected"
-out=$("$root/usr/libexec/xscreensaver/quillora" --version 2>&1)
+out=$("$root/usr/libexec/xscreensaver/quillora" --version 2>&1 | head -n1)  # then the licence line
 [ "$out" = "quillora-xscreensaver $version" ] || fail "the display mode's --version says '$out'"
-out=$("$root/usr/bin/quillora-still" --version 2>&1)
+out=$("$root/usr/bin/quillora-still" --version 2>&1 | head -n1)
 [ "$out" = "quillora-still $version" ] || fail "quillora-still --version says '$out'"
 "$here/../support/with-xvfb" 640x480 "$here/dpkg_root.sh" "$root/usr/libexec/xscreensaver/quillora" "$version" --display-mode \
   || fail "the installed display mode"
