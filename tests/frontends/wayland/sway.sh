@@ -12,6 +12,16 @@
 #                be removed) an output removed takes its show and leaves the
 #                other; an output added gets its own; its compositor gone,
 #                it ends with status 0;
+#   child-dies   a child killed (SIGKILL, as the OOM killer does) or crashed
+#                (SIGABRT): one line names its output and the signal, that
+#                output's show starts again and the other goes on; killed
+#                again and again, the output is given up at its sixth end
+#                within a minute (five restarts), left to the desktop while
+#                the other stays covered; a key still ends it with status 0;
+#   stopped-child  with a child stopped (SIGSTOP), SIGTERM, SIGINT and SIGHUP
+#                each end every process within the signal deadline, status 0;
+#   keyboard-taken  with another client's window focused before it starts, a
+#                key reaches the show, not the window, and ends it;
 #   covered      (quillora_wayland_stepped, in the nested sway, its outputs
 #                covered by a show on the first one) it draws nothing, and
 #                its steps go on; uncovered, its picture is back;
@@ -76,6 +86,7 @@ cursor_on_desktop() {
 # start_show [ENV...]: runs the program as the session's user, its stderr
 # and exit status kept; sets $show to the parent process's id.
 start_show() {
+  expected_stderr_bytes=0
   rm -f "$home/status" "$home/stderr"
   as_user env "$@" sh -c '"$0" 2>"$1"; echo $? >"$2"' "$home/$name" "$home/stderr" "$home/status" &
   show=
@@ -87,6 +98,7 @@ find_show() {
 }
 children() { pgrep -P "$show" -f "^$home/$name\$" | wc -l; }
 has_children() { [ "$(children)" = "$1" ]; }
+newest_child() { pgrep -n -P "$show" -f "^$home/$name\$"; }
 ended() { [ -s "$home/status" ]; }
 status() { cat "$home/status" 2>/dev/null; }
 # No process of the program is left, parent or child.
@@ -106,7 +118,9 @@ ends_with() {
   done
   [ "$(status)" = 0 ] || fail "$what: status $(status), stderr: $(head -c 300 "$home/stderr")"
   wait_until 5 all_gone || fail "$what: processes left after the end: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
-  [ -s "$home/stderr" ] && fail "$what: it complained: $(head -c 300 "$home/stderr")"
+  local said
+  said=$(tail -c +$((${expected_stderr_bytes:-0} + 1)) "$home/stderr")
+  [ -n "$said" ] && fail "$what: it complained: $(head -c 300 <<<"$said")"
   echo "ok: $what ended it with status 0 on every output ($tries input(s))"
 }
 
@@ -213,6 +227,109 @@ case_outputs_change() {
   [ "$(status)" = 0 ] && echo "ok: its compositor gone, it ended with status 0" \
     || fail "its compositor gone: status $(status), $(head -c 300 "$home/stderr")"
   wait_until 5 all_gone || fail "processes left after the compositor went"
+}
+
+# A child that dies is started again, up to five times within a minute. The
+# newest child is the one started last: after the first kill, the one
+# started again, so the same output's show dies each time.
+restarted() { [ "$(children)" = 2 ] && [ "$(newest_child)" != "$1" ] && ! ended; }
+case_child_dies() {
+  start_session "$program"
+  start_show || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+  shows_on HEADLESS-1 HEADLESS-2
+  local victim signal number line output
+  for signal in KILL ABRT; do
+    victim=$(newest_child)
+    number=$(kill -l "$signal")
+    kill -"$signal" "$victim"
+    if ! wait_until "$window_deadline" restarted "$victim"; then
+      fail "SIG$signal: $(children) shows; status $(status), stderr: $(head -c 300 "$home/stderr")"
+      return
+    fi
+    line=$(grep "SIG$signal" "$home/stderr")
+    if [[ $line =~ ^quillora-wayland:\ the\ show\ on\ (HEADLESS-[12])\ was\ ended\ by\ signal\ $number\ \(SIG$signal\)\;\ starting\ it\ again$ ]]; then
+      output=${BASH_REMATCH[1]}
+      echo "ok: SIG$signal: \"$line\""
+    else
+      fail "SIG$signal: said \"$line\""
+    fi
+    shows_on HEADLESS-1 HEADLESS-2
+  done
+  # Four kills more of the same output's show: its sixth end within a
+  # minute, with five restarts behind it, gives it up.
+  local kills=0
+  until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 6 ]; do
+    victim=$(newest_child)
+    kill -KILL "$victim"
+    kills=$((kills + 1))
+    wait_until "$window_deadline" bash -c "grep -q 'given up' '$home/stderr' || [ \"\$(pgrep -n -P $show)\" != $victim ]"
+  done
+  local restarts gave_up
+  restarts=$(grep -c "^quillora-wayland: the show on $output .*; starting it again$" "$home/stderr")
+  gave_up=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL), its 6th end within 60 s: given up, $output stays uncovered$" "$home/stderr")
+  if [ "$kills" = 4 ] && [ "$restarts" = 5 ] && [ "$gave_up" = 1 ] && [ "$(wc -l <"$home/stderr")" = 6 ]; then
+    echo "ok: $output given up at its sixth end, after 5 restarts"
+  else
+    fail "after $kills more kills: $restarts restarts of $output, given up $gave_up time(s): $(tr '\n' '|' <"$home/stderr")"
+  fi
+  local other=HEADLESS-1
+  [ "$output" = HEADLESS-1 ] && other=HEADLESS-2
+  wait_until "$window_deadline" has_children 1 || fail "given up: $(children) shows"
+  ended && fail "it ended when an output was given up: status $(status)"
+  uncovered_shows() { read -r brightest uncovered <<<"$(measure "$1")"; [ "${uncovered:-0}" -gt 100000 ]; }
+  wait_until "$window_deadline" uncovered_shows "$output" && echo "ok: $output shows the desktop" \
+    || fail "$output given up: only $uncovered of its pixels show the desktop"
+  shows_on "$other"
+  expected_stderr_bytes=$(stat -c %s "$home/stderr")
+  ends_with wtype -s 400 a
+}
+
+# A stopped child would never act on SIGTERM: the end must not wait for it.
+stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
+case_stopped_child() {
+  start_session "$program"
+  local signal victim pids start took
+  for signal in TERM INT HUP; do
+    start_show || return
+    wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+    wait_until "$frame_deadline" lit_and_covered HEADLESS-1 && wait_until "$frame_deadline" lit_and_covered HEADLESS-2 \
+      || fail "SIG$signal: the outputs are not covered"
+    victim=$(newest_child)
+    kill -STOP "$victim"
+    wait_until 5 stopped "$victim" || fail "SIG$signal: the child $victim did not stop"
+    pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
+    start=$(now_ms)
+    kill -"$signal" "$show"
+    wait_until "$signal_deadline" all_gone
+    took=$(( $(now_ms) - start ))
+    if all_gone; then
+      echo "ok: SIG$signal with a child stopped: every process ($pids) gone in $took ms"
+    else
+      fail "SIG$signal with a child stopped: after $took ms left: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
+      for pid in $(pgrep -u "$user" -f "^$home/$name\$"); do kill -KILL "$pid"; done
+    fi
+    wait_until 5 ended
+    [ "$(status)" = 0 ] || fail "SIG$signal with a child stopped: status $(status)"
+  done
+}
+
+# The window is focused before the show starts; the show's surfaces take
+# the keyboard from it.
+case_keyboard_taken() {
+  start_session "$program" "$build/quillora_focused_window"
+  as_user "$home/quillora_focused_window" </dev/null >"$home/window.out" 2>&1 &
+  window_focused() {
+    [ "$(as_user swaymsg -t get_tree -r | jq '[.. | objects | select(.app_id? == "quillora-test-window" and .focused == true)] | length')" = 1 ]
+  }
+  wait_until "$window_deadline" window_focused && grep -q focused "$home/window.out" \
+    || { fail "the window is not focused: $(tr '\n' ' ' <"$home/window.out")"; return; }
+  echo "ok: another client's window has the keyboard"
+  start_show || return
+  shows_on HEADLESS-1 HEADLESS-2
+  ends_with wtype -s 400 a
+  grep -q key "$home/window.out" && fail "a key went to the window: $(tr '\n' ' ' <"$home/window.out")"
+  echo "the window saw: $(tr '\n' ' ' <"$home/window.out")"
 }
 
 outer_run() {
@@ -348,6 +465,9 @@ case $case_name in
   no-display) case_no_display ;;
   layer-shell) case_layer_shell ;;
   outputs-change) case_outputs_change ;;
+  child-dies) case_child_dies ;;
+  stopped-child) case_stopped_child ;;
+  keyboard-taken) case_keyboard_taken ;;
   covered) case_covered ;;
   arming) case_arming ;;
   xdg-shell) case_xdg_shell ;;
