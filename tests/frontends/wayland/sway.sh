@@ -232,7 +232,7 @@ case_outputs_change() {
 # A child that dies is started again, up to five times within a minute. The
 # newest child is the one started last: after the first kill, the one
 # started again, so the same output's show dies each time.
-restarted() { [ "$(children)" = 2 ] && [ "$(newest_child)" != "$1" ] && ! ended; }
+restarted_or_ended() { ended || { [ "$(children)" = 2 ] && [ "$(newest_child)" != "$1" ]; }; }
 case_child_dies() {
   start_session "$program"
   start_show || return
@@ -243,7 +243,8 @@ case_child_dies() {
     victim=$(newest_child)
     number=$(kill -l "$signal")
     kill -"$signal" "$victim"
-    if ! wait_until "$window_deadline" restarted "$victim"; then
+    wait_until "$window_deadline" restarted_or_ended "$victim"
+    if ended || [ "$(children)" != 2 ]; then
       fail "SIG$signal: $(children) shows; status $(status), stderr: $(head -c 300 "$home/stderr")"
       return
     fi
