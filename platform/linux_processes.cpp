@@ -1,5 +1,5 @@
 // Child processes on Linux: fork, waitpid, kill, and ppoll for waiting on a
-// descriptor and the children at once.
+// descriptor and the children at once; SIGUSR1 for the parent's nudge.
 
 #include "platform/processes.h"
 
@@ -57,6 +57,7 @@ static void watchChildren() {
 static void becomeChild(pid_t parent) {
   for (int i = 0; i < kMostChildren; ++i) children[i] = 0;
   watchingChildren = false;
+  nudged = 0;
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

@@ -304,12 +304,13 @@ static void makeLayerSurface() {
 
 // Asked for by the parent when another output's show, which may have had
 // the keyboard, has gone: said again, so that the compositor looks again
-// for the surface to give it to. A window (xdg-shell) needs nothing: the
-// compositor focuses what is left.
+// for the surface to give it to. It goes with the next frame's commit, not a
+// commit of its own, which could carry a new buffer scale before the buffer
+// of the new size. A window (xdg-shell) needs nothing: the compositor
+// focuses what is left.
 static void takeKeyboardAgain() {
   if (layerSurface == nullptr) return;
   zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-  wl_surface_commit(surface);
 }
 
 // Where there is no layer shell: a window, full screen on this output.

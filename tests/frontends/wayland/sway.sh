@@ -328,9 +328,22 @@ case_keyboard_taken() {
   echo "ok: another client's window has the keyboard"
   start_show || return
   shows_on HEADLESS-1 HEADLESS-2
-  ends_with wtype -s 400 a
-  grep -q key "$home/window.out" && fail "a key went to the window: $(tr '\n' ' ' <"$home/window.out")"
-  echo "the window saw: $(tr '\n' ' ' <"$home/window.out")"
+  # A key at a time while both shows run, until one ends: a key sent after
+  # that would go to the window, focused again, by right. (The session's
+  # keyboard is bound already, so wtype needs no wait before its key.)
+  local deadline=$(( $(now_ms) + arming_deadline * 1000 )) tries=0
+  while has_children 2 && ! ended && [ "$(now_ms)" -lt "$deadline" ]; do
+    as_user wtype a >/dev/null 2>&1
+    tries=$((tries + 1))
+    wait_until 0.5 bash -c "[ -s '$home/status' ] || [ \"\$(pgrep -P $show | wc -l)\" != 2 ]"
+  done
+  wait_until "$window_deadline" ended
+  if [ "$(status)" = 0 ] && ! grep -q key "$home/window.out"; then
+    echo "ok: $tries key(s) went to the show, none to the window; it ended with status 0"
+  else
+    fail "after $tries key(s): status $(status); the window saw: $(tr '\n' ' ' <"$home/window.out")"
+  fi
+  wait_until 5 all_gone || fail "processes left after the end"
 }
 
 outer_run() {
