@@ -14,10 +14,11 @@
 #                it ends with status 0;
 #   child-dies   a child killed (SIGKILL, as the OOM killer does) or crashed
 #                (SIGABRT): one line names its output and the signal, that
-#                output's show starts again and the other goes on; killed
-#                again and again, the output is given up at its sixth end
-#                within a minute (five restarts), left to the desktop while
-#                the other stays covered; a key still ends it with status 0;
+#                output's show starts again and the other goes on; the other
+#                output's, killed six times in a row, is given up at its
+#                sixth end within a minute (five restarts), its output left
+#                to the desktop while the first stays covered; a key still
+#                ends it with status 0;
 #   stopped-child  with a child stopped (SIGSTOP), SIGTERM, SIGINT and SIGHUP
 #                each end every process within the signal deadline, status 0;
 #   keyboard-taken  with another client's window focused before it starts, a
@@ -230,20 +231,26 @@ case_outputs_change() {
 }
 
 # A child that dies is started again, up to five times within a minute. The
-# newest child is the one started last: after the first kill, the one
-# started again, so the same output's show dies each time.
-restarted_or_ended() { ended || { [ "$(children)" = 2 ] && [ "$(newest_child)" != "$1" ]; }; }
+# newest child is the one started last: after a kill, the one started
+# again, so the same output's show dies each time. A new child is told by
+# its id, not in the list taken before the kill.
+child_ids() { pgrep -P "$show" -f "^$home/$name\$" | sort; }
+# The child started since the ids BEFORE were listed, if any.
+started_since() { comm -13 <(echo "$1") <(child_ids) | head -n1; }
+started_since_or_given_up() { grep -q 'given up' "$home/stderr" || [ -n "$(started_since "$1")" ]; }
+restarted_or_ended() { ended || [ -n "$(started_since "$1")" ]; }
 case_child_dies() {
   start_session "$program"
   start_show || return
   wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
   shows_on HEADLESS-1 HEADLESS-2
-  local victim signal number line output
+  local victim signal number line output before
   for signal in KILL ABRT; do
     victim=$(newest_child)
+    before=$(child_ids)
     number=$(kill -l "$signal")
     kill -"$signal" "$victim"
-    wait_until "$window_deadline" restarted_or_ended "$victim"
+    wait_until "$window_deadline" restarted_or_ended "$before"
     if ended || [ "$(children)" != 2 ]; then
       fail "SIG$signal: $(children) shows; status $(status), stderr: $(head -c 300 "$home/stderr")"
       return
@@ -257,25 +264,30 @@ case_child_dies() {
     fi
     shows_on HEADLESS-1 HEADLESS-2
   done
-  # Four kills more of the same output's show: its sixth end within a
-  # minute, with five restarts behind it, gives it up.
-  local kills=0
-  until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 6 ]; do
-    victim=$(newest_child)
+  # The other output's show, killed six times in a row (seconds, well
+  # within a minute): its sixth end, with five restarts behind it, gives it
+  # up. Its first victim is the oldest child, the one never started again;
+  # each later one the newest.
+  local first=$output kills=0
+  victim=$(pgrep -o -P "$show" -f "^$home/$name\$")
+  until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 7 ]; do
+    before=$(child_ids)
     kill -KILL "$victim"
     kills=$((kills + 1))
-    wait_until "$window_deadline" bash -c "grep -q 'given up' '$home/stderr' || [ \"\$(pgrep -n -P $show)\" != $victim ]"
+    wait_until "$window_deadline" started_since_or_given_up "$before"
+    victim=$(started_since "$before")
   done
+  output=HEADLESS-1
+  [ "$first" = HEADLESS-1 ] && output=HEADLESS-2
   local restarts gave_up
-  restarts=$(grep -c "^quillora-wayland: the show on $output .*; starting it again$" "$home/stderr")
+  restarts=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL); starting it again$" "$home/stderr")
   gave_up=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL), its 6th end within 60 s: given up, $output stays uncovered$" "$home/stderr")
-  if [ "$kills" = 4 ] && [ "$restarts" = 5 ] && [ "$gave_up" = 1 ] && [ "$(wc -l <"$home/stderr")" = 6 ]; then
+  if [ "$kills" = 6 ] && [ "$restarts" = 5 ] && [ "$gave_up" = 1 ] && [ "$(wc -l <"$home/stderr")" = 8 ]; then
     echo "ok: $output given up at its sixth end, after 5 restarts"
   else
-    fail "after $kills more kills: $restarts restarts of $output, given up $gave_up time(s): $(tr '\n' '|' <"$home/stderr")"
+    fail "after $kills kills: $restarts restarts of $output, given up $gave_up time(s): $(tr '\n' '|' <"$home/stderr")"
   fi
-  local other=HEADLESS-1
-  [ "$output" = HEADLESS-1 ] && other=HEADLESS-2
+  local other=$first
   wait_until "$window_deadline" has_children 1 || fail "given up: $(children) shows"
   ended && fail "it ended when an output was given up: status $(status)"
   uncovered_shows() { read -r brightest uncovered <<<"$(measure "$1")"; [ "${uncovered:-0}" -gt 100000 ]; }
