@@ -269,16 +269,20 @@ case_child_dies() {
   # up. Its first victim is the oldest child, the one never started again;
   # each later one the newest.
   local first=$output kills=0
+  output=HEADLESS-1
+  [ "$first" = HEADLESS-1 ] && output=HEADLESS-2
   victim=$(pgrep -o -P "$show" -f "^$home/$name\$")
   until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 7 ]; do
+    # Before the last kill its show draws again: a surface that maps takes
+    # the keyboard, so the show given up is the one that has it, which the
+    # show left must then take over.
+    [ "$kills" = 5 ] && wait_until 30 lit_and_covered "$output"
     before=$(child_ids)
     kill -KILL "$victim"
     kills=$((kills + 1))
     wait_until "$window_deadline" started_since_or_given_up "$before"
     victim=$(started_since "$before")
   done
-  output=HEADLESS-1
-  [ "$first" = HEADLESS-1 ] && output=HEADLESS-2
   local restarts gave_up
   restarts=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL); starting it again$" "$home/stderr")
   gave_up=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL), its 6th end within 60 s: given up, $output stays uncovered$" "$home/stderr")
