@@ -12,7 +12,8 @@
 #                be removed) an output removed takes its show and leaves the
 #                other; an output added gets its own; its compositor gone,
 #                it ends with status 0;
-#   child-dies   a child killed (SIGKILL, as the OOM killer does) or crashed
+#   child-dies   without EGL, one line and status 1; a child killed
+#                (SIGKILL, as the OOM killer does) or crashed
 #                (SIGABRT): one line names its output and the signal, that
 #                output's show starts again and the other goes on; the other
 #                output's, killed six times in a row, is given up at its
@@ -241,6 +242,19 @@ started_since_or_given_up() { grep -q 'given up' "$home/stderr" || [ -n "$(start
 restarted_or_ended() { ended || [ -n "$(started_since "$1")" ]; }
 case_child_dies() {
   start_session "$program"
+  # Without EGL (no vendor library for libglvnd to load) no show can start:
+  # that is said, once per output at most, and the end, status 1, not a
+  # show started again and again.
+  local without
+  as_user timeout "$window_deadline" env __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent "$home/$name" 2>"$home/stderr"
+  without=$?
+  if [ "$without" = 1 ] && [ "$(sort -u "$home/stderr" | wc -l)" = 1 ] \
+    && grep -qx 'quillora-wayland: cannot start EGL on the Wayland display' "$home/stderr"; then
+    echo "ok: without EGL: \"$(head -n1 "$home/stderr")\", status 1"
+  else
+    fail "without EGL: status $without, said: $(tr '\n' '|' <"$home/stderr")"
+  fi
+  wait_until 5 all_gone || fail "without EGL: processes left"
   start_show || return
   wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
   shows_on HEADLESS-1 HEADLESS-2
