@@ -286,6 +286,7 @@ case_child_dies() {
   output=HEADLESS-1
   [ "$first" = HEADLESS-1 ] && output=HEADLESS-2
   victim=$(pgrep -o -P "$show" -f "^$home/$name\$")
+  local began=$(now_ms)
   until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 7 ]; do
     # Before the last kill its show draws again: a surface that maps takes
     # the keyboard, so the show given up is the one that has it, which the
@@ -301,7 +302,7 @@ case_child_dies() {
   restarts=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL); starting it again$" "$home/stderr")
   gave_up=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL), its 6th end within 60 s: given up, $output stays uncovered$" "$home/stderr")
   if [ "$kills" = 6 ] && [ "$restarts" = 5 ] && [ "$gave_up" = 1 ] && [ "$(wc -l <"$home/stderr")" = 8 ]; then
-    echo "ok: $output given up at its sixth end, after 5 restarts"
+    echo "ok: $output given up at its sixth end, after 5 restarts, $(( $(now_ms) - began )) ms after its first"
   else
     fail "after $kills kills: $restarts restarts of $output, given up $gave_up time(s): $(tr '\n' '|' <"$home/stderr")"
   fi
