@@ -1,5 +1,5 @@
 // Child processes on Linux: fork, waitpid, kill, and ppoll for waiting on a
-// descriptor and the children at once.
+// descriptor and the children at once; SIGUSR1 for the parent's nudge.
 
 #include "platform/processes.h"
 
@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 // The running children's ids, 0 where free. Read by the termination
@@ -19,6 +21,19 @@ static volatile sig_atomic_t children[kMostChildren];
 static bool watchingChildren = false;
 
 static void onChildEnded(int) {}  // only so that a child's end interrupts ppoll
+
+static volatile sig_atomic_t nudged = 0;
+static void onNudge(int) { nudged = 1; }
+
+// Set before the first fork, so that a child has it from its first
+// instruction: SIGUSR1's default would end it.
+static void watchNudges() {
+  struct sigaction action = {};
+  action.sa_handler = onNudge;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, nullptr);
+}
 
 // SIGCHLD is blocked except inside platformWaitForInput's ppoll, so a child
 // that ends between two waits still cuts the next wait short.
@@ -42,6 +57,7 @@ static void watchChildren() {
 static void becomeChild(pid_t parent) {
   for (int i = 0; i < kMostChildren; ++i) children[i] = 0;
   watchingChildren = false;
+  nudged = 0;
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -62,6 +78,7 @@ bool platformStartChild(int (*run)(uint32_t), uint32_t argument, int& child) {
   while (slot < kMostChildren && children[slot] != 0) ++slot;
   if (slot == kMostChildren) return false;
   watchChildren();
+  watchNudges();
   pid_t parent = getpid();
   pid_t id = fork();
   if (id < 0) return false;
@@ -85,21 +102,53 @@ static bool isChild(pid_t id) {
   return false;
 }
 
-// Async-signal-safe: kill, waitpid and _exit only.
-static void endEveryChild() {
-  for (int i = 0; i < kMostChildren; ++i)
-    if (children[i] != 0) kill(children[i], SIGTERM);
-  for (int i = 0; i < kMostChildren; ++i) {
-    pid_t id = children[i];
-    if (id == 0) continue;
-    while (waitpid(id, nullptr, 0) == -1 && errno == EINTR) {
+static long monotonicMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000L + now.tv_nsec / 1000000L;
+}
+
+// Reaps the children chosen (only, or every one when only is 0) that have
+// gone, until none is left (true) or the deadline passes (false). Polled
+// every 5 ms: a wait without limit would hang on a child that is stopped or
+// stuck, and this runs in the termination handler too.
+static bool reapUntil(pid_t only, long deadline) {
+  for (;;) {
+    bool left = false;
+    for (int i = 0; i < kMostChildren; ++i) {
+      pid_t id = children[i];
+      if (id == 0 || (only != 0 && id != only)) continue;
+      pid_t reaped = waitpid(id, nullptr, WNOHANG);
+      if (reaped == id || (reaped == -1 && errno == ECHILD)) children[i] = 0;
+      else left = true;
     }
-    children[i] = 0;
+    if (!left) return true;
+    if (monotonicMs() >= deadline) return false;
+    timespec pause = {0, 5000000L};
+    nanosleep(&pause, nullptr);
   }
 }
 
+static void signalChildren(pid_t only, int signal) {
+  for (int i = 0; i < kMostChildren; ++i)
+    if (children[i] != 0 && (only == 0 || children[i] == only)) kill(children[i], signal);
+}
+
+// Async-signal-safe: kill, waitpid, clock_gettime and nanosleep only. A
+// child killed that has still not gone after the second grace is stuck in
+// the kernel: it is forgotten, and init reaps it once this process exits.
+static void endChildren(pid_t only) {
+  signalChildren(only, SIGTERM);
+  signalChildren(only, SIGCONT);
+  if (reapUntil(only, monotonicMs() + kChildEndGraceMs)) return;
+  signalChildren(only, SIGKILL);
+  if (reapUntil(only, monotonicMs() + kChildKillGraceMs)) return;
+  for (int i = 0; i < kMostChildren; ++i)
+    if (only == 0 || children[i] == only) children[i] = 0;
+}
+
 static void onTerminationRequest(int) {
-  endEveryChild();
+  endChildren(0);
   _exit(0);
 }
 
@@ -122,28 +171,48 @@ void platformEndWithChildrenOnTerminationSignals() {
   sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-bool platformEndedChild(int& child, int& status) {
+bool platformEndedChild(ChildEnd& end) {
   for (;;) {
     int how = 0;
     pid_t id = waitpid(-1, &how, WNOHANG);
     if (id <= 0) return false;
     if (!isChild(id)) continue;  // one ended by platformEndChild meanwhile
     forget(id);
-    child = id;
-    status = WIFEXITED(how) ? WEXITSTATUS(how) : 128 + WTERMSIG(how);
+    end.child = id;
+    end.status = WIFEXITED(how) ? WEXITSTATUS(how) : -1;
+    end.signal = WIFSIGNALED(how) ? WTERMSIG(how) : 0;
+    end.askedToEnd = end.signal == SIGTERM || end.signal == SIGINT || end.signal == SIGHUP;
     return true;
   }
 }
 
-void platformEndChild(int child) {
-  if (child <= 0 || !isChild(child)) return;
-  kill(child, SIGTERM);
-  while (waitpid(child, nullptr, 0) == -1 && errno == EINTR) {
-  }
-  forget(child);
+const char* platformSignalName(int signal) {
+  // sigabbrev_np names it without the prefix ("KILL"), or not at all.
+  static char name[32];
+  const char* bare = sigabbrev_np(signal);
+  if (bare == nullptr) return "an unknown signal";
+  std::snprintf(name, sizeof name, "SIG%s", bare);
+  return name;
 }
 
-void platformEndChildren() { endEveryChild(); }
+void platformEndChild(int child) {
+  if (child <= 0 || !isChild(child)) return;
+  endChildren(child);
+}
+
+void platformEndChildren() { endChildren(0); }
+
+void platformNudgeChild(int child) {
+  if (child > 0 && isChild(child)) kill(child, SIGUSR1);
+}
+
+bool platformWasNudged() {
+  if (nudged == 0) return false;
+  nudged = 0;
+  return true;
+}
+
+uint32_t platformProcessSeconds() { return static_cast<uint32_t>(monotonicMs() / 1000); }
 
 bool platformWaitForInput(int fd, int timeoutMs) {
   pollfd watched = {fd, POLLIN, 0};

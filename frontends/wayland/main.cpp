@@ -4,8 +4,13 @@
 // started when the output appears and ended when it goes. This process only
 // watches the compositor's outputs and the children: when one child ends the
 // show (input on its output, the compositor's close, a lost connection),
-// every other one is ended and the program exits with that child's status.
-// SIGTERM ends them all with status 0.
+// every other one is ended and the program exits with status 0. A child
+// that dies otherwise (killed, crashed, failed) is said on stderr and its
+// output's show started again, the others going on; one that keeps dying
+// (kMostRestarts within kRestartWindowSeconds) is given up, and its output
+// left to the desktop while the others stay covered: ending them too would
+// uncover every screen for the fault of one. SIGTERM, SIGINT and SIGHUP end
+// them all with status 0.
 
 #include <wayland-client.h>
 
@@ -18,10 +23,23 @@
 #include "platform/platform.h"
 #include "platform/processes.h"
 
-// One announced output and the child that shows on it (0: none yet).
+// A show that ends otherwise than by the show's own rules is started again,
+// up to kMostRestarts times within kRestartWindowSeconds; one more end
+// within that span gives its output up.
+inline constexpr int kMostRestarts = 5;
+inline constexpr uint32_t kRestartWindowSeconds = 60;
+
+// One announced output and the child that shows on it (0: none yet), with
+// the output's name for messages (the compositor's, once it has said it)
+// and the times of the show's latest failures, oldest first.
 struct OutputEntry {
   uint32_t name;
   int child;
+  wl_output* output;
+  char label[64];
+  uint32_t failedAt[kMostRestarts + 1];
+  int failures;  // in failedAt, at most kMostRestarts + 1
+  bool givenUp;
 };
 
 static wl_display* display = nullptr;
@@ -48,14 +66,51 @@ static OutputEntry* findOutput(uint32_t name) {
   return nullptr;
 }
 
-static void onGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint32_t) {
+// The output's own name (wl_output version 4), for the messages; until it
+// comes, or where the compositor has no names, the label says its number.
+static void onGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
+static void onMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+static void onOutputDone(void*, wl_output*) {}
+static void onScale(void*, wl_output*, int32_t) {}
+static void onOutputName(void* data, wl_output*, const char* name) {
+  OutputEntry& entry = *static_cast<OutputEntry*>(data);
+  std::snprintf(entry.label, sizeof entry.label, "%s", name);
+}
+static void onOutputDescription(void*, wl_output*, const char*) {}
+static const wl_output_listener outputListener = {onGeometry, onMode, onOutputDone, onScale, onOutputName,
+                                                  onOutputDescription};
+
+static void dropOutput(OutputEntry& entry) {
+  if (entry.output == nullptr) return;
+  if (wl_output_get_version(entry.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) wl_output_release(entry.output);
+  else wl_output_destroy(entry.output);
+  entry.output = nullptr;
+}
+
+static void onGlobal(void*, wl_registry*, uint32_t name, const char* interface, uint32_t version) {
   if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0) layerShellOffered = layerShellWanted();
   if (std::strcmp(interface, "xdg_wm_base") == 0) xdgShellOffered = true;
   if (std::strcmp(interface, "wl_output") != 0 || findOutput(name) != nullptr) return;
   OutputEntry* free = findOutput(0);
   if (free == nullptr) return;  // more outputs than children: the rest stay uncovered
+  *free = {};
   free->name = name;
-  free->child = 0;
+  std::snprintf(free->label, sizeof free->label, "output %u", name);
+  free->output = static_cast<wl_output*>(
+      wl_registry_bind(registry, name, &wl_output_interface, version < 4 ? version : 4));
+  wl_output_add_listener(free->output, &outputListener, free);
+}
+
+// A show gone for good may have had the keyboard, which the compositor
+// gives to no other show by itself (sway gives it to an exclusive layer
+// surface only as that maps or changes): one of the shows left is asked to
+// take it.
+static void handKeyboardOn() {
+  for (const OutputEntry& entry : outputs) {
+    if (entry.name == 0 || entry.child == 0) continue;
+    platformNudgeChild(entry.child);
+    return;
+  }
 }
 
 // An output gone: its show goes with it, and that is no end of the others.
@@ -63,7 +118,9 @@ static void onGlobalRemove(void*, wl_registry*, uint32_t name) {
   OutputEntry* entry = findOutput(name);
   if (entry == nullptr) return;
   platformEndChild(entry->child);
+  dropOutput(*entry);
   *entry = {};
+  handKeyboardOn();
 }
 
 static const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
@@ -95,6 +152,7 @@ static void connect() {
 // its connection, which it never uses. Freed here (disconnecting frees no
 // proxy), and nothing is sent on it.
 static int runChild(uint32_t outputName) {
+  for (OutputEntry& entry : outputs) dropOutput(entry);
   wl_registry_destroy(registry);
   registry = nullptr;
   wl_display_disconnect(display);
@@ -104,7 +162,7 @@ static int runChild(uint32_t outputName) {
 
 static void startMissingShows() {
   for (OutputEntry& entry : outputs) {
-    if (entry.name == 0 || entry.child != 0) continue;
+    if (entry.name == 0 || entry.child != 0 || entry.givenUp) continue;
     if (!platformStartChild(runChild, entry.name, entry.child)) {
       std::fprintf(stderr, "%s: cannot start the process for an output: %s\n", kProgramName, std::strerror(errno));
       endAll(1);
@@ -128,26 +186,67 @@ static void readEvents() {
   if (wl_display_dispatch_pending(display) < 0) endAll(0);
 }
 
-// A child that left because its output went is forgotten; any other end is
-// the show's, on every output. The compositor may tell the child of the
-// removal before it tells this process, so the registry is read to the end
-// first.
+// How a child ended, for its message.
+static const char* howEnded(const ChildEnd& end) {
+  static char how[96];
+  if (end.signal != 0) std::snprintf(how, sizeof how, "was ended by signal %d (%s)", end.signal, platformSignalName(end.signal));
+  else std::snprintf(how, sizeof how, "failed with exit status %d", end.status);
+  return how;
+}
+
+// Notes one more failure of the entry's show; true when it has failed more
+// than kMostRestarts times within kRestartWindowSeconds.
+static bool failedTooOften(OutputEntry& entry) {
+  uint32_t now = platformProcessSeconds();
+  if (entry.failures == kMostRestarts + 1) {
+    for (int i = 1; i <= kMostRestarts; ++i) entry.failedAt[i - 1] = entry.failedAt[i];
+    --entry.failures;
+  }
+  entry.failedAt[entry.failures++] = now;
+  return entry.failures == kMostRestarts + 1 && now - entry.failedAt[0] < kRestartWindowSeconds;
+}
+
+// A show that died: said, and started again by the next startMissingShows,
+// or given up. With every output given up there is nothing left to cover.
+static void restartOrGiveUp(OutputEntry& entry, const ChildEnd& end) {
+  if (!failedTooOften(entry)) {
+    std::fprintf(stderr, "%s: the show on %s %s; starting it again\n", kProgramName, entry.label, howEnded(end));
+    return;
+  }
+  entry.givenUp = true;
+  std::fprintf(stderr, "%s: the show on %s %s, its %dth end within %u s: given up, %s stays uncovered\n",
+               kProgramName, entry.label, howEnded(end), kMostRestarts + 1, kRestartWindowSeconds, entry.label);
+  handKeyboardOn();
+  for (const OutputEntry& other : outputs)
+    if (other.name != 0 && !other.givenUp) return;
+  std::fprintf(stderr, "%s: no output has a show left\n", kProgramName);
+  endAll(1);
+}
+
+// A child that left because its output went is forgotten. One that ended
+// the show (or was asked to end by the host's signal) ends every output's.
+// One that could not start, on its output's first start, is a program that
+// cannot run here, already said by the child. Any other end is its own
+// output's only. The compositor may tell the child of the removal before it
+// tells this process, so the registry is read to the end first.
 static void handleEndedChildren() {
-  int child = 0, status = 0;
-  while (platformEndedChild(child, status)) {
+  ChildEnd end = {};
+  while (platformEndedChild(end)) {
     if (wl_display_roundtrip(display) < 0) endAll(0);
     OutputEntry* entry = nullptr;
     for (OutputEntry& candidate : outputs)
-      if (candidate.name != 0 && candidate.child == child) entry = &candidate;
+      if (candidate.name != 0 && candidate.child == end.child) entry = &candidate;
     if (entry == nullptr) continue;  // its output was removed meanwhile
-    if (status == kOutputGone) {
+    entry->child = 0;
+    if (end.status == kOutputGone) {
+      dropOutput(*entry);
       *entry = {};
+      handKeyboardOn();
       continue;
     }
-    // Ended by a signal of the host's (SIGTERM, SIGINT, SIGHUP) is an end
-    // like any other; anything else is a failure, already said by the child.
-    bool ended = status == kShowEnded || status == 128 + 15 || status == 128 + 2 || status == 128 + 1;
-    endAll(ended ? 0 : 1);
+    if (end.status == kShowEnded || end.askedToEnd) endAll(0);
+    if (end.status == kShowCannotStart && entry->failures == 0) endAll(1);
+    restartOrGiveUp(*entry, end);
   }
 }
 

@@ -71,9 +71,10 @@ static int drawnWidth = 0, drawnHeight = 0, drawnScale = 0;
 static uint32_t framesPresented = 0, framesAnswered = 0;
 static bool hidden = false;
 
+// What the show needs and cannot have here; only called before it runs.
 [[noreturn]] static void fail(const char* what) {
   std::fprintf(stderr, "%s: %s\n", kProgramName, what);
-  std::exit(kShowFailed);
+  std::exit(kShowCannotStart);
 }
 
 static void endShow(int status) {
@@ -301,6 +302,17 @@ static void makeLayerSurface() {
   zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
 }
 
+// Asked for by the parent when another output's show, which may have had
+// the keyboard, has gone: said again, so that the compositor looks again
+// for the surface to give it to. It goes with the next frame's commit, not a
+// commit of its own, which could carry a new buffer scale before the buffer
+// of the new size. A window (xdg-shell) needs nothing: the compositor
+// focuses what is left.
+static void takeKeyboardAgain() {
+  if (layerSurface == nullptr) return;
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+}
+
 // Where there is no layer shell: a window, full screen on this output.
 static void makeToplevel() {
   xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, surface);
@@ -462,6 +474,7 @@ static void followSize() {
     pumpEvents(drew ? 0 : 1);
     if (outputRemoved) std::exit(kOutputGone);
     if (endStatus >= 0) std::exit(endStatus);
+    if (platformWasNudged()) takeKeyboardAgain();
     followSize();
     noteWhetherShown();
   }

@@ -8,10 +8,14 @@
 
 // How a child ends, as its exit status. The parent ends the show on every
 // output when one child ends with kShowEnded (input, the compositor's close,
-// a lost connection) or fails; kOutputGone is the end of that output only.
+// a lost connection), or with kShowCannotStart (no EGL, no shell: said on
+// stderr) on its output's first start; kOutputGone is the end of that
+// output only; kShowFailed (a protocol error, said), like a crash, has that
+// output's show started again.
 inline constexpr int kShowEnded = 0;
 inline constexpr int kShowFailed = 1;
 inline constexpr int kOutputGone = 3;
+inline constexpr int kShowCannotStart = 4;
 
 inline constexpr char kProgramName[] = "quillora-wayland";
 

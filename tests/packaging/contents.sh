@@ -57,6 +57,16 @@ for page in man1/quillora.1 man1/quillora-still.1 man1/quillora-wayland.1 man6/q
   th=$(zcat "$work/root/usr/share/man/$page.gz" | grep -m1 '^\.TH')
   grep -qF "\"Quillora $version\"" <<<"$th" || fail "$page does not carry version $version: $th"
 done
+# And the build's date: SOURCE_DATE_EPOCH, else the last commit's, as month
+# and year.
+built=${SOURCE_DATE_EPOCH:-$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null)}
+if [ -n "$built" ]; then
+  month=$(LC_ALL=C date -u -d "@$built" '+%B %Y')
+  for page in man1/quillora.1 man1/quillora-still.1 man1/quillora-wayland.1 man6/quillora.6; do
+    th=$(zcat "$work/root/usr/share/man/$page.gz" | grep -m1 '^\.TH')
+    grep -qF "\"$month\"" <<<"$th" || fail "$page is not dated $month: $th"
+  done
+fi
 head=$(zcat "$work/root/usr/share/doc/quillora/changelog.gz" | head -n1)
 [ "$head" = "quillora ($version) unstable; urgency=medium" ] || fail "changelog starts '$head'"
 grep -qx "Exec=/usr/libexec/xscreensaver/quillora --root" "$work/root/usr/share/applications/screensavers/quillora.desktop" \

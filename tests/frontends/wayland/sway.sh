@@ -12,6 +12,18 @@
 #                be removed) an output removed takes its show and leaves the
 #                other; an output added gets its own; its compositor gone,
 #                it ends with status 0;
+#   child-dies   without EGL, one line and status 1; a child killed
+#                (SIGKILL, as the OOM killer does) or crashed
+#                (SIGABRT): one line names its output and the signal, that
+#                output's show starts again and the other goes on; the other
+#                output's, killed six times in a row, is given up at its
+#                sixth end within a minute (five restarts), its output left
+#                to the desktop while the first stays covered; a key still
+#                ends it with status 0;
+#   stopped-child  with a child stopped (SIGSTOP), SIGTERM, SIGINT and SIGHUP
+#                each end every process within the signal deadline, status 0;
+#   keyboard-taken  with another client's window focused before it starts, a
+#                key reaches the show, not the window, and ends it;
 #   covered      (quillora_wayland_stepped, in the nested sway, its outputs
 #                covered by a show on the first one) it draws nothing, and
 #                its steps go on; uncovered, its picture is back;
@@ -76,6 +88,7 @@ cursor_on_desktop() {
 # start_show [ENV...]: runs the program as the session's user, its stderr
 # and exit status kept; sets $show to the parent process's id.
 start_show() {
+  expected_stderr_bytes=0
   rm -f "$home/status" "$home/stderr"
   as_user env "$@" sh -c '"$0" 2>"$1"; echo $? >"$2"' "$home/$name" "$home/stderr" "$home/status" &
   show=
@@ -87,6 +100,7 @@ find_show() {
 }
 children() { pgrep -P "$show" -f "^$home/$name\$" | wc -l; }
 has_children() { [ "$(children)" = "$1" ]; }
+newest_child() { pgrep -n -P "$show" -f "^$home/$name\$"; }
 ended() { [ -s "$home/status" ]; }
 status() { cat "$home/status" 2>/dev/null; }
 # No process of the program is left, parent or child.
@@ -106,7 +120,9 @@ ends_with() {
   done
   [ "$(status)" = 0 ] || fail "$what: status $(status), stderr: $(head -c 300 "$home/stderr")"
   wait_until 5 all_gone || fail "$what: processes left after the end: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
-  [ -s "$home/stderr" ] && fail "$what: it complained: $(head -c 300 "$home/stderr")"
+  local said
+  said=$(tail -c +$((${expected_stderr_bytes:-0} + 1)) "$home/stderr")
+  [ -n "$said" ] && fail "$what: it complained: $(head -c 300 <<<"$said")"
   echo "ok: $what ended it with status 0 on every output ($tries input(s))"
 }
 
@@ -213,6 +229,152 @@ case_outputs_change() {
   [ "$(status)" = 0 ] && echo "ok: its compositor gone, it ended with status 0" \
     || fail "its compositor gone: status $(status), $(head -c 300 "$home/stderr")"
   wait_until 5 all_gone || fail "processes left after the compositor went"
+}
+
+# A child that dies is started again, up to five times within a minute. The
+# newest child is the one started last: after a kill, the one started
+# again, so the same output's show dies each time. A new child is told by
+# its id, not in the list taken before the kill.
+child_ids() { pgrep -P "$show" -f "^$home/$name\$" | sort; }
+# The child started since the ids BEFORE were listed, if any.
+started_since() { comm -13 <(echo "$1") <(child_ids) | head -n1; }
+started_since_or_given_up() { grep -q 'given up' "$home/stderr" || [ -n "$(started_since "$1")" ]; }
+restarted_or_ended() { ended || [ -n "$(started_since "$1")" ]; }
+case_child_dies() {
+  start_session "$program"
+  # Without EGL (no vendor library for libglvnd to load) no show can start:
+  # that is said, once per output at most, and the end, status 1, not a
+  # show started again and again.
+  local without
+  as_user timeout "$window_deadline" env __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent "$home/$name" 2>"$home/stderr"
+  without=$?
+  if [ "$without" = 1 ] && [ "$(sort -u "$home/stderr" | wc -l)" = 1 ] \
+    && grep -qx 'quillora-wayland: cannot start EGL on the Wayland display' "$home/stderr"; then
+    echo "ok: without EGL: \"$(head -n1 "$home/stderr")\", status 1"
+  else
+    fail "without EGL: status $without, said: $(tr '\n' '|' <"$home/stderr")"
+  fi
+  wait_until 5 all_gone || fail "without EGL: processes left"
+  start_show || return
+  wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+  shows_on HEADLESS-1 HEADLESS-2
+  local victim signal number line output before
+  for signal in KILL ABRT; do
+    victim=$(newest_child)
+    before=$(child_ids)
+    number=$(kill -l "$signal")
+    kill -"$signal" "$victim"
+    wait_until "$window_deadline" restarted_or_ended "$before"
+    if ended || [ "$(children)" != 2 ]; then
+      fail "SIG$signal: $(children) shows; status $(status), stderr: $(head -c 300 "$home/stderr")"
+      return
+    fi
+    line=$(grep "SIG$signal" "$home/stderr")
+    if [[ $line =~ ^quillora-wayland:\ the\ show\ on\ (HEADLESS-[12])\ was\ ended\ by\ signal\ $number\ \(SIG$signal\)\;\ starting\ it\ again$ ]]; then
+      output=${BASH_REMATCH[1]}
+      echo "ok: SIG$signal: \"$line\""
+    else
+      fail "SIG$signal: said \"$line\""
+    fi
+    shows_on HEADLESS-1 HEADLESS-2
+  done
+  # The other output's show, killed six times in a row (seconds, well
+  # within a minute): its sixth end, with five restarts behind it, gives it
+  # up. Its first victim is the oldest child, the one never started again;
+  # each later one the newest.
+  local first=$output kills=0
+  output=HEADLESS-1
+  [ "$first" = HEADLESS-1 ] && output=HEADLESS-2
+  victim=$(pgrep -o -P "$show" -f "^$home/$name\$")
+  local began=$(now_ms)
+  until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 7 ]; do
+    # Before the last kill its show draws again: a surface that maps takes
+    # the keyboard, so the show given up is the one that has it, which the
+    # show left must then take over.
+    [ "$kills" = 5 ] && wait_until 30 lit_and_covered "$output"
+    before=$(child_ids)
+    kill -KILL "$victim"
+    kills=$((kills + 1))
+    wait_until "$window_deadline" started_since_or_given_up "$before"
+    victim=$(started_since "$before")
+  done
+  local restarts gave_up
+  restarts=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL); starting it again$" "$home/stderr")
+  gave_up=$(grep -c "^quillora-wayland: the show on $output was ended by signal 9 (SIGKILL), its 6th end within 60 s: given up, $output stays uncovered$" "$home/stderr")
+  if [ "$kills" = 6 ] && [ "$restarts" = 5 ] && [ "$gave_up" = 1 ] && [ "$(wc -l <"$home/stderr")" = 8 ]; then
+    echo "ok: $output given up at its sixth end, after 5 restarts, $(( $(now_ms) - began )) ms after its first"
+  else
+    fail "after $kills kills: $restarts restarts of $output, given up $gave_up time(s): $(tr '\n' '|' <"$home/stderr")"
+  fi
+  local other=$first
+  wait_until "$window_deadline" has_children 1 || fail "given up: $(children) shows"
+  ended && fail "it ended when an output was given up: status $(status)"
+  uncovered_shows() { read -r brightest uncovered <<<"$(measure "$1")"; [ "${uncovered:-0}" -gt 100000 ]; }
+  wait_until "$window_deadline" uncovered_shows "$output" && echo "ok: $output shows the desktop" \
+    || fail "$output given up: only $uncovered of its pixels show the desktop"
+  shows_on "$other"
+  expected_stderr_bytes=$(stat -c %s "$home/stderr")
+  ends_with wtype -s 400 a
+}
+
+# A stopped child would never act on SIGTERM: the end must not wait for it.
+stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
+case_stopped_child() {
+  start_session "$program"
+  local signal victim pids start took
+  for signal in TERM INT HUP; do
+    start_show || return
+    wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
+    wait_until "$frame_deadline" lit_and_covered HEADLESS-1 && wait_until "$frame_deadline" lit_and_covered HEADLESS-2 \
+      || fail "SIG$signal: the outputs are not covered"
+    victim=$(newest_child)
+    kill -STOP "$victim"
+    wait_until 5 stopped "$victim" || fail "SIG$signal: the child $victim did not stop"
+    pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
+    start=$(now_ms)
+    kill -"$signal" "$show"
+    wait_until "$signal_deadline" all_gone
+    took=$(( $(now_ms) - start ))
+    if all_gone; then
+      echo "ok: SIG$signal with a child stopped: every process ($pids) gone in $took ms"
+    else
+      fail "SIG$signal with a child stopped: after $took ms left: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
+      for pid in $(pgrep -u "$user" -f "^$home/$name\$"); do kill -KILL "$pid"; done
+    fi
+    wait_until 5 ended
+    [ "$(status)" = 0 ] || fail "SIG$signal with a child stopped: status $(status)"
+  done
+}
+
+# The window is focused before the show starts; the show's surfaces take
+# the keyboard from it.
+case_keyboard_taken() {
+  start_session "$program" "$build/quillora_focused_window"
+  as_user "$home/quillora_focused_window" </dev/null >"$home/window.out" 2>&1 &
+  window_focused() {
+    [ "$(as_user swaymsg -t get_tree -r | jq '[.. | objects | select(.app_id? == "quillora-test-window" and .focused == true)] | length')" = 1 ]
+  }
+  wait_until "$window_deadline" window_focused && grep -q focused "$home/window.out" \
+    || { fail "the window is not focused: $(tr '\n' ' ' <"$home/window.out")"; return; }
+  echo "ok: another client's window has the keyboard"
+  start_show || return
+  shows_on HEADLESS-1 HEADLESS-2
+  # A key at a time while both shows run, until one ends: a key sent after
+  # that would go to the window, focused again, by right. (The session's
+  # keyboard is bound already, so wtype needs no wait before its key.)
+  local deadline=$(( $(now_ms) + arming_deadline * 1000 )) tries=0
+  while has_children 2 && ! ended && [ "$(now_ms)" -lt "$deadline" ]; do
+    as_user wtype a >/dev/null 2>&1
+    tries=$((tries + 1))
+    wait_until 0.5 bash -c "[ -s '$home/status' ] || [ \"\$(pgrep -P $show | wc -l)\" != 2 ]"
+  done
+  wait_until "$window_deadline" ended
+  if [ "$(status)" = 0 ] && ! grep -q key "$home/window.out"; then
+    echo "ok: $tries key(s) went to the show, none to the window; it ended with status 0"
+  else
+    fail "after $tries key(s): status $(status); the window saw: $(tr '\n' ' ' <"$home/window.out")"
+  fi
+  wait_until 5 all_gone || fail "processes left after the end"
 }
 
 outer_run() {
@@ -348,6 +510,9 @@ case $case_name in
   no-display) case_no_display ;;
   layer-shell) case_layer_shell ;;
   outputs-change) case_outputs_change ;;
+  child-dies) case_child_dies ;;
+  stopped-child) case_stopped_child ;;
+  keyboard-taken) case_keyboard_taken ;;
   covered) case_covered ;;
   arming) case_arming ;;
   xdg-shell) case_xdg_shell ;;
