@@ -415,8 +415,9 @@ static void drawPoints() {
 // which a compositor would otherwise blend with the desktop). The colour is
 // the same either way: no blend factor reads the destination's alpha.
 // The points on one monitor: its viewport, and a scissor of the same
-// rectangle, as a point whose centre is inside the viewport still covers
-// pixels up to half its size beyond it; a projection of the monitor's own
+// rectangle, as GL lets a point whose centre is inside the viewport cover
+// pixels up to half its size beyond it (Mesa's llvmpipe clips them to the
+// viewport itself; not every driver does); a projection of the monitor's own
 // aspect; its point size. GL counts rows from the bottom.
 static void drawOnMonitor(const MonitorArea& monitor) {
   int bottom = drawableHeight - monitor.y - monitor.height;

@@ -9,7 +9,6 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -167,33 +166,6 @@ TEST_P(MonitorsTest, MonitorsOutsideTheDrawableAreClippedOrDropped) {
   EXPECT_EQ(litBytes(rest), 0u);
   Picture expected = alone({{0, 0, 540, 480, 0.0f}});
   EXPECT_EQ(compare(part, expected).bytes, 0u);
-}
-
-// A point whose centre is on the left head's last column still covers the
-// pixels up to half its size beyond it: they belong to the right head and
-// must stay dark there.
-TEST_P(MonitorsTest, NoPointSpillsOntoTheNeighbouringMonitor) {
-  std::memset(pointColors, 0, sizeof pointColors);
-  std::memset(keyRadii, 0, sizeof keyRadii);
-  pointDirs[0] = {1.0f, 0.0f, 0.0f};
-  pointColors[0][0] = pointColors[0][1] = pointColors[0][2] = pointColors[0][3] = 1.0f;
-  // Seen from 3 units at 60°, x lands at ndc = r / (3 tan 30° · aspect); the
-  // centre of column 639 of 640 is ndc 1 − 1/640.
-  float r = static_cast<float>((1.0 - 1.0 / 640.0) * 3.0 * std::tan(M_PI / 6.0) * (640.0 / 480.0));
-  for (int slot = 0; slot < kKeySlotCount; ++slot) keyRadii[slot][0] = r;
-  keySlot = 0;
-  phase = 0;
-  smoothedFrameTime = 0.0f;
-  eye = {0.0f, 0.0f, 3.0f};
-  lookTarget = {0.0f, 0.0f, 0.0f};
-  MonitorArea areas[2] = {{0, 0, 640, 480, 0.0f}, {640, 0, 800, 600, 0.0f}};
-  clearBackBuffer(0);
-  resizeShowOnMonitors(kWidth, kHeight, areas, 2);
-  renderFrame();
-  Picture seamLeft = readRect(630, 120 + 240 - 8, 10, 16);   // the left head's side of the seam, around its middle row
-  Picture seamRight = readRect(640, 120 + 240 - 8, 10, 16);  // the right head's side
-  EXPECT_GT(litBytes(seamLeft), 0u) << "the point is drawn at the left head's edge";
-  EXPECT_EQ(litBytes(seamRight), 0u) << "light across the seam";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MonitorsTest, ::testing::Values(PicturePath::kKeptPicture, PicturePath::kInPlace),
