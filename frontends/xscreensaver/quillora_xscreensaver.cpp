@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/monitors.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -28,7 +29,7 @@ static int glxErrorBase = 0;      // the first of GLX's error codes
 // GLX's errors for a drawable or window that does not exist, from its error
 // base (the protocol's GLXBadDrawable and GLXBadWindow).
 constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
-static int drawnWidth = 0, drawnHeight = 0;
+static MonitorLayout drawnLayout;  // the drawable's size and monitors the show was last given
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
 
@@ -248,24 +249,25 @@ static void choosePicturePath(const XWindowAttributes& attributes) {
                                present);
 }
 
-// The show follows the drawable's size: first, and on every change.
-static void followSize(int width, int height) {
-  if (width == drawnWidth && height == drawnHeight) return;
-  drawnWidth = width;
-  drawnHeight = height;
-  resizeShow(width, height);
+// The show follows the drawable's size and the monitors it covers: first,
+// and on every change (the picture then restarts from black).
+static void followLayout() {
+  if (readMonitorLayout(display, window, drawnLayout))
+    resizeShowOnMonitors(drawnLayout.width, drawnLayout.height, drawnLayout.areas, drawnLayout.count);
 }
 
 // Handles what the X server has sent, then tells the show the window's size
-// if it changed (once, for a burst of ConfigureNotify events).
+// and monitors if they changed (once, for a burst of events). A window moved
+// may cover other monitors; the monitors may change under it (RandR), and so
+// may the root's size.
 static void handleEvents() {
-  int width = drawnWidth, height = drawnHeight;
+  bool layoutMayChange = false;
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (saysMonitorsChanged(display, event)) layoutMayChange = true;
     if (event.type == ConfigureNotify && event.xconfigure.window == window) {
-      width = event.xconfigure.width;
-      height = event.xconfigure.height;
+      layoutMayChange = true;
     } else if (event.type == MapNotify && event.xmap.window == window) {
       windowMapped = true;
     } else if (event.type == UnmapNotify && event.xunmap.window == window) {
@@ -279,7 +281,7 @@ static void handleEvents() {
       endQuietly();
     }
   }
-  followSize(width, height);
+  if (layoutMayChange) followLayout();
 }
 
 // The show's idle call whenever no events are waiting; while the window
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
   choosePicturePath(attributes);
   choosePictureBuffer();
   finishShow();
-  followSize(attributes.width, attributes.height);
+  watchMonitorChanges(display, window);
+  followLayout();
   runShow();
 }
