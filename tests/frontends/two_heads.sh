@@ -12,6 +12,9 @@
 #       the strip black, read from the root itself.
 #   two_heads.sh glut quillora
 #       the GLUT screensaver, full screen on the two-head Xephyr.
+#   two_heads.sh randr-glut quillora
+#       the GLUT screensaver full screen on the Xvfb whose RandR monitors
+#       become the two heads while it runs (heard on its second connection).
 #   two_heads.sh glut-seeded quillora_stepped quillora-still
 #       the GLUT screensaver seeded, at frame 90: each head is what
 #       quillora-still draws at that head's size at the same moment.
@@ -23,7 +26,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${INNER:-}" != 1 ]; then
   export INNER=1
   case $mode in
-    randr-root) exec "$here/../support/with-xvfb" 1440x600 "$0" "$@" ;;
+    randr-*) exec "$here/../support/with-xvfb" 1440x600 "$0" "$@" ;;
     *) exec "$here/../support/with-two-heads" "$0" "$@" ;;
   esac
 fi
@@ -41,15 +44,16 @@ case $mode in
     pid=$!
     check_heads "--root on two heads"
     ;;
-  randr-root)
-    "$2" --root 2>"$tmp/stderr" &
+  randr-root | randr-glut)
+    if [ "$mode" = randr-root ]; then "$2" --root 2>"$tmp/stderr" &
+    else xdotool mousemove 0 0; "$2" 2>"$tmp/stderr" & fi
     pid=$!
-    wait_until "$frame_deadline" screen_lit || fail "--root never lit the screen"
+    wait_until "$frame_deadline" screen_lit || fail "$mode never lit the screen"
     # One monitor, the root's, becomes two: the left one takes the screen's
     # output, the right one has none of its own.
     xrandr --setmonitor left 640/169x480/127+0+0 screen >/dev/null &&
       xrandr --setmonitor right 800/212x600/159+640+0 none >/dev/null || fail "xrandr could not set the monitors"
-    check_heads "--root after RandR's monitors changed to two heads"
+    check_heads "$mode after RandR's monitors changed to two heads"
     ;;
   glut)
     "$2" 2>"$tmp/stderr" &
@@ -91,7 +95,7 @@ case $mode in
     if wait_until 30 heads_show_stills; then echo "ok: seed $seed, frame $frames:$report"
     else fail "seed $seed, frame $frames (at most $most_differing each):$report"; fi
     ;;
-  *) echo "usage: two_heads.sh xinerama-root|randr-root|glut|glut-seeded PROGRAM [STILL]" >&2; exit 2 ;;
+  *) echo "usage: two_heads.sh xinerama-root|randr-root|randr-glut|glut|glut-seeded PROGRAM [STILL]" >&2; exit 2 ;;
 esac
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself: $(cat "$tmp/stderr")"
