@@ -408,12 +408,6 @@ static void drawPoints() {
   glEnd();
 }
 
-// The frame's drawing. restorePicture leaves the alpha of every pixel at 1
-// (the kept texture has no alpha, and the black of a reset is drawn with
-// alpha 1); the fade and the points then write colour only, so the picture
-// stays opaque on a drawable with an alpha channel (a 32-bit ARGB window,
-// which a compositor would otherwise blend with the desktop). The colour is
-// the same either way: no blend factor reads the destination's alpha.
 // The points on one monitor: its viewport, and a scissor of the same
 // rectangle, as GL lets a point whose centre is inside the viewport cover
 // pixels up to half its size beyond it (Mesa's llvmpipe clips them to the
@@ -451,7 +445,13 @@ static void drawOnEveryMonitor() {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// The picture is restored and faded over the whole drawable, what no monitor
+// The frame's drawing. restorePicture leaves the alpha of every pixel at 1
+// (the kept texture has no alpha, and the black of a reset is drawn with
+// alpha 1); the fade and the points then write colour only, so the picture
+// stays opaque on a drawable with an alpha channel (a 32-bit ARGB window,
+// which a compositor would otherwise blend with the desktop). The colour is
+// the same either way: no blend factor reads the destination's alpha. The
+// picture is restored and faded over the whole drawable, what no monitor
 // shows included (where nothing is drawn it fades to black and stays there),
 // before the points are drawn on each monitor.
 static void drawFrame() {
