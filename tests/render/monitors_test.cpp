@@ -81,10 +81,11 @@ class MonitorsTest : public ::testing::TestWithParam<PicturePath> {
     glutReshapeWindow(kWidth, kHeight);
     waitForWindowSize(kWidth, kHeight);
     lightScene();
-    // The process's first frames on the kept path came out one level brighter
-    // in some thousand bytes of faint trails than every later run of the same
-    // frames (llvmpipe, Mesa 22; not so in place): the comparisons start
-    // from a context that has drawn them once.
+    // A glClear before the process's first frames on the kept path leaves
+    // those frames one level brighter in about 2,000 bytes of faint trails
+    // than every later run of the same frames (llvmpipe, Mesa 22.3; so with
+    // the renderer of before monitors, too; not so in place): the comparisons
+    // start from a context that has drawn them once.
     setPicturePath(PicturePath::kKeptPicture);
     resizeShow(kWidth, kHeight);
     runFrames();
