@@ -22,7 +22,8 @@
 #             that says why nothing can be drawn, status 1
 #   twoheads  /s on a two-head X server (tests/support/with-two-heads), wine
 #             listing its heads through Xinerama: the tests' build reads both
-#             monitors, and each head shows the show lit and centred
+#             monitors, each at the point scale of its DPI (96 and 144), and
+#             each head shows the show lit and centred
 #   installer quillora-setup.exe /S (QUILLORA_SETUP) installs quillora.scr into
 #             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
 #             the installed /s lights the screen; uninstall.exe /S leaves nothing
@@ -446,13 +447,12 @@ scenario_nofbo() {
     box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
 }
 
-# Wine lists RandR's monitors where it may: the two-head Xephyr's RandR knows
-# only its first head, so it is told to take Xinerama's heads (as the X
-# programs do there themselves). The registry is read when wine starts.
-scenario_twoheads() {
-  . "$support/two-heads.sh"
-  run reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
-  "$support/wine-run" "$prefix" --stop
+# two_heads_at DPI SCALE: /s reads both heads, each at the point scale of
+# its DPI (wine gives every monitor the system's, LogPixels), and with
+# CHECK_HEADS set each head shows the show lit and centred.
+two_heads_at() {
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$support/wine-run" "$prefix" --stop  # the registry is read when wine starts
   : >"$tmp/probe"
   run "$probe" /s >>"$tmp/probe" 2>&1 &
   pid=$!
@@ -460,12 +460,23 @@ scenario_twoheads() {
   wait_for "[ \$(grep -c '^monitor' $tmp/probe) -ge 2 ]" 60
   local said
   said=$(grep '^monitor' "$tmp/probe" | tr -d '\r' | head -n2 | paste -sd ';')
-  [ "$said" = "monitor 0: 640x480 at 0,0, point scale 1;monitor 1: 800x600 at 640,0, point scale 1" ] &&
-    pass "the show reads both monitors: $said" || fail "the monitors read: '$said' ($(tr -d '\r' <"$tmp/probe"))"
-  check_heads "/s on two heads"
+  [ "$said" = "monitor 0: 640x480 at 0,0, point scale $2;monitor 1: 800x600 at 640,0, point scale $2" ] &&
+    pass "at LogPixels $1 the show reads both monitors: $said" ||
+    fail "at LogPixels $1 the monitors read: '$said' ($(tr -d '\r' <"$tmp/probe"))"
+  [ -n "${CHECK_HEADS:-}" ] && check_heads "/s on two heads"
   run "$host" close "$title" >/dev/null
   finish "$pid" 30
-  [ "$status" = 0 ] || fail "two heads: status $status after WM_CLOSE"
+  [ "$status" = 0 ] || fail "two heads at LogPixels $1: status $status after WM_CLOSE"
+}
+
+# Wine lists RandR's monitors where it may: the two-head Xephyr's RandR knows
+# only its first head, so it is told to take Xinerama's heads (as the X
+# programs do there themselves).
+scenario_twoheads() {
+  . "$support/two-heads.sh"
+  run reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+  CHECK_HEADS=1 two_heads_at 96 1
+  two_heads_at 144 1.5
 }
 
 "scenario_$scenario"
