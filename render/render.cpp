@@ -89,23 +89,57 @@ static void startInPlacePicture(int width, int height) {
   keepAfterPresent = false;
 }
 
-void setViewport(int width, int height) {
-  glViewport(0, 0, width, height);
+// The drawable's layout (render.h): its size and its monitors, clipped to it,
+// in window-system order (top-left origin). At least one once laid out.
+static int drawableWidth = 0, drawableHeight = 0;
+static MonitorArea monitorAreas[kMaxMonitors] = {};
+static int monitorCount = 0;  // 0 before the first layout: the points go into whatever viewport is set
+
+// The 60° perspective of a width × height area into the projection matrix.
+// A side of 0 (a minimised window, a host that reports nothing) would make
+// the aspect 0 or infinite and the matrix non-finite; count it as 1 pixel.
+static void loadPerspective(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  // A side of 0 (a minimised window, a host that reports nothing) would make
-  // the aspect 0 or infinite and the matrix non-finite; count it as 1 pixel.
   float w = static_cast<float>(width > 0 ? width : 1);
   float h = static_cast<float>(height > 0 ? height : 1);
   // A drawable standing for a screen shows that screen's view, squeezed to its own shape.
   float aspect = standsForHeight > 0 ? static_cast<float>(standsForWidth) / static_cast<float>(standsForHeight) : w / h;
   gluPerspective(60.0, aspect, static_cast<double>(0.1f), 40.0);
+}
+
+// The monitors that keep pixels once clipped to the drawable, at most
+// kMaxMonitors; none left is the drawable itself as one monitor. Sums in 64
+// bits: a host's wild rectangle must not overflow into a plausible one.
+static void takeMonitors(int width, int height, const MonitorArea* monitors, int count) {
+  monitorCount = 0;
+  for (int i = 0; monitors != nullptr && i < count && monitorCount < kMaxMonitors; ++i) {
+    const MonitorArea& m = monitors[i];
+    long long left = m.x > 0 ? m.x : 0, top = m.y > 0 ? m.y : 0;
+    long long right = static_cast<long long>(m.x) + m.width, bottom = static_cast<long long>(m.y) + m.height;
+    if (right > width) right = width;
+    if (bottom > height) bottom = height;
+    if (right <= left || bottom <= top) continue;
+    monitorAreas[monitorCount++] = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                    static_cast<int>(bottom - top), m.pointScale};
+  }
+  if (monitorCount == 0) monitorAreas[monitorCount++] = {0, 0, width, height, 0.0f};
+}
+
+void setViewportLayout(int width, int height, const MonitorArea* monitors, int count) {
+  drawableWidth = width;
+  drawableHeight = height;
+  takeMonitors(width, height, monitors, count);
+  glViewport(0, 0, width, height);
+  loadPerspective(width, height);
   resizeOffscreenPicture(width, height);
   // The kept picture has the old size (and after the full-screen switch the
   // buffer holds nothing useful): the next frame starts from black.
   if (path == PicturePath::kInPlace) startInPlacePicture(width, height);
   else resetTrails(width, height, driverTakesAnyTextureSize());
 }
+
+void setViewport(int width, int height) { setViewportLayout(width, height, nullptr, 0); }
 
 // Widest history kept: 16384 pixels, beyond any screen made today.
 static constexpr int kMaxHistorySide = 16384;
@@ -550,18 +584,57 @@ static void drawPoints() {
   glEnd();
 }
 
+// The points on one monitor: its viewport, and a scissor of the same
+// rectangle, as GL lets a point whose centre is inside the viewport cover
+// pixels up to half its size beyond it (Mesa's llvmpipe clips them to the
+// viewport itself; not every driver does); a projection of the monitor's own
+// aspect; its point size. GL counts rows from the bottom.
+static void drawOnMonitor(const MonitorArea& monitor) {
+  int bottom = drawableHeight - monitor.y - monitor.height;
+  glViewport(monitor.x, bottom, monitor.width, monitor.height);
+  glScissor(monitor.x, bottom, monitor.width, monitor.height);
+  loadPerspective(monitor.width, monitor.height);
+  glPointSize(kPointSize * (monitor.pointScale > 0.0f ? monitor.pointScale : pointScale));
+  placeCamera();
+  drawPoints();
+}
+
+// One world, one camera: every monitor shows the same points. The viewport,
+// the projection and the point size are the drawable's again afterwards
+// (one monitor covering it changes none of them, and draws exactly the
+// pixels of a frame with no layout).
+static void drawOnEveryMonitor() {
+  if (monitorCount == 0) {
+    placeCamera();
+    drawPoints();
+    return;
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glEnable(GL_SCISSOR_TEST);
+  for (int i = 0; i < monitorCount; ++i) drawOnMonitor(monitorAreas[i]);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glPointSize(kPointSize * pointScale);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 // The frame's drawing. restorePicture leaves the alpha of every pixel at 1
 // (the kept texture has no alpha, and the black of a reset is drawn with
 // alpha 1); the fade and the points then write colour only, so the picture
 // stays opaque on a drawable with an alpha channel (a 32-bit ARGB window,
 // which a compositor would otherwise blend with the desktop). The colour is
-// the same either way: no blend factor reads the destination's alpha.
+// the same either way: no blend factor reads the destination's alpha. The
+// picture is restored and faded over the whole drawable, what no monitor
+// shows included (where nothing is drawn it fades to black and stays there),
+// before the points are drawn on each monitor.
 static void drawFrame() {
   restorePicture();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   fadePicture();
-  placeCamera();
-  drawPoints();
+  drawOnEveryMonitor();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 

@@ -87,8 +87,32 @@ bool drawInPlaceIfSwapKeepsBuffer(bool swapCopies, SwapFunction swap);
 // Viewport and projection for a width × height drawable (60° vertical field
 // of view, near 0.1, far 40), and the kept picture resized to it and set to
 // black (drawn in place, the next frame starts from black). A side of 0 or less counts as 1 pixel in the projection and keeps no
-// picture. Leaves the matrix mode at GL_PROJECTION.
+// picture. Leaves the matrix mode at GL_PROJECTION. The drawable is one
+// monitor (setViewportLayout below).
 void setViewport(int width, int height);
+
+// A drawable may span several monitors (one window over a desktop of two
+// screens): each monitor is then given the whole show, centred on it at its
+// own aspect, and what no monitor shows stays black. A monitor is a
+// rectangle of the drawable in pixels, x and y its top-left corner counted
+// from the drawable's top-left corner (as window systems count), and the
+// scale of its points as setPointScale's (0 or less: the drawable's own,
+// setPointScale).
+struct MonitorArea {
+  int x, y, width, height;
+  float pointScale;
+};
+inline constexpr int kMaxMonitors = 16;  // monitors beyond these are not drawn on
+
+// setViewport for a width × height drawable that holds count monitors: every
+// frame fades and keeps the picture over the whole drawable as before, then
+// draws the points once per monitor, in its own viewport (scissored to it,
+// so no point spills onto its neighbour), with a projection of its own
+// aspect and its own point size. Monitors are clipped to the drawable; one
+// left with no pixels is dropped. No monitors (count 0 or less, or none left)
+// is one monitor covering the drawable: setViewport(width, height), whose
+// frames are exactly those of before. The picture restarts from black.
+void setViewportLayout(int width, int height, const MonitorArea* monitors, int count);
 
 // The next frame starts from a picture of one level (0..255 of full scale)
 // in every channel of every pixel instead of the one kept; 0 is the black of

@@ -39,6 +39,10 @@ void startClock() {
 
 void resizeShow(int width, int height) { setViewport(width, height); }
 
+void resizeShowOnMonitors(int width, int height, const MonitorArea* monitors, int count) {
+  setViewportLayout(width, height, monitors, count);
+}
+
 void setShowPicture(uint8_t level) { setPictureLevel(level); }
 
 // Seconds since the previous call. The unsigned difference survives the

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "render/render.h"  // MonitorArea
+
 inline constexpr char kShowTitle[] = "Quillora screensaver v0.1 - Pellworth";
 inline constexpr int kFirstWindowWidth = 1280;  // first size of a window of its own, before full screen
 inline constexpr int kFirstWindowHeight = 720;
@@ -60,6 +62,11 @@ void setShowPicture(uint8_t level);
 // The drawable is now width × height pixels: viewport, projection, and the
 // picture restarted from black. Camera and world are untouched.
 void resizeShow(int width, int height);
+
+// resizeShow for a drawable that spans count monitors (render.h's
+// MonitorArea, in the drawable's pixels): each is given the whole show,
+// centred on it at its own aspect. 0 monitors is resizeShow.
+void resizeShowOnMonitors(int width, int height, const MonitorArea* monitors, int count);
 
 // Input rules. A key, special key or button press or release ends the show
 // once it is armed; a pointer report ends it once armed if it moved from the

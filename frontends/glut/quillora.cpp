@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "frontends/glut/leak_check.h"
+#include "frontends/x11/monitors.h"
 #include "frontends/x11/xft_dpi.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -177,6 +178,49 @@ static bool configSwapCopies() {
 
 static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(), glutSwapBuffers); }
 
+// The full-screen window may span several monitors: each gets its own show.
+// The toolkit keeps the events of its own connection to itself, so the
+// monitors' changes (RandR, the root's size) are heard on a second one,
+// asked after every idle call; a move of the window is the toolkit's to tell.
+static Display* monitorWatch = nullptr;
+static MonitorLayout shownLayout;
+
+static void showOnMonitors() {
+  resizeShowOnMonitors(shownLayout.width, shownLayout.height, shownLayout.areas, shownLayout.count);
+}
+
+static void watchMonitors() {
+  monitorWatch = XOpenDisplay(DisplayString(glXGetCurrentDisplay()));
+  if (monitorWatch != nullptr) watchMonitorChanges(monitorWatch, DefaultRootWindow(monitorWatch));
+}
+
+// The layout read again where something may have changed it; the show is
+// told only of a change (the picture then restarts from black).
+static void followMonitors() {
+  if (readMonitorLayout(glXGetCurrentDisplay(), showWindow, shownLayout)) showOnMonitors();
+}
+
+static void heedMonitorChanges() {
+  bool changed = false;
+  while (monitorWatch != nullptr && XPending(monitorWatch) > 0) {
+    XEvent event;
+    XNextEvent(monitorWatch, &event);
+    if (saysMonitorsChanged(monitorWatch, event)) changed = true;
+  }
+  if (changed) followMonitors();
+}
+
+// A new size always restarts the picture, as before; the monitors are read
+// for it. Should the window not answer (it is going), the size told is taken
+// with no monitors.
+static void onReshape(int width, int height) {
+  if (!readMonitorLayout(glXGetCurrentDisplay(), showWindow, shownLayout) &&
+      (shownLayout.width != width || shownLayout.height != height))
+    shownLayout = {width, height, 0, {}};
+  showOnMonitors();
+}
+static void onPosition(int, int) { followMonitors(); }
+
 // Whether anything of the window can be seen, as the toolkit last said:
 // hidden (unmapped, minimised) or fully covered, the show steps on but
 // draws nothing.
@@ -217,11 +261,11 @@ static void onDisplay() {}  // every frame is drawn by onIdle
 // Unseen, an idle call with no step due rests a millisecond rather than
 // polling the clock flat out for the rest of the frame's time.
 static void onIdle() {
+  heedMonitorChanges();
   bool stepped = windowSeen && !windowHidden ? idleShow(present) : idleShowUndrawn(0);
   if (stepped) askWhetherHidden();
   else if (!windowSeen || windowHidden) platformSleep(1);
 }
-static void onReshape(int width, int height) { resizeShow(width, height); }
 static void onKeyboard(unsigned char, int, int) { if (pressEndsShow()) std::exit(0); }
 static void onSpecialKey(int, int, int) { if (pressEndsShow()) std::exit(0); }
 static void onMouseButton(int, int, int, int) { if (pressEndsShow()) std::exit(0); }
@@ -235,6 +279,7 @@ static void registerHandlers() {
   glutMotionFunc(onMouseMove);
   glutPassiveMotionFunc(onMouseMove);
   glutReshapeFunc(onReshape);
+  glutPositionFunc(onPosition);
   glutIdleFunc(onIdle);
   glutWindowStatusFunc(onWindowStatus);
 }
@@ -247,6 +292,7 @@ int main() {
   choosePictureBuffer();
   glutSetCursor(GLUT_CURSOR_NONE);
   finishShow();
+  watchMonitors();
   registerHandlers();
   glutMainLoop();
   return 0;

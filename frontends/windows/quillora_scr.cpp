@@ -34,6 +34,7 @@ static constexpr float kDesignDpi = 96.0f;  // the pixels the picture was design
 
 static HDC drawable = nullptr;
 static bool showStarted = false;
+static bool spansMonitors = false;  // the full-screen window, over the virtual screen: each monitor its own show
 static bool fullScreen = false;  // input and the session's messages end only the full-screen show
 static float pointScale = 0.0f;  // the one set last; 0 before any
 
@@ -84,6 +85,93 @@ static UINT dpiOfWindow(HWND window) {
   return dpi;
 }
 
+// The DPI of one monitor: its own where the system tells it (Windows 8.1
+// and later, shcore.dll's GetDpiForMonitor, looked up once at run time), the
+// system's otherwise, which is then the same on every monitor.
+static UINT dpiOfMonitor(HMONITOR monitor) {
+  using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI: the DPI the monitor's scaling setting gives
+  static HMODULE shcore = LoadLibraryA("shcore.dll");
+  static DpiForMonitor dpiForMonitor = shcore != nullptr ? reinterpret_cast<DpiForMonitor>(reinterpret_cast<void*>(
+                                                               GetProcAddress(shcore, "GetDpiForMonitor")))
+                                                         : nullptr;
+  UINT x = 0, y = 0;
+  if (dpiForMonitor != nullptr && dpiForMonitor(monitor, kEffectiveDpi, &x, &y) == S_OK && x != 0) return x;
+  HDC screen = GetDC(nullptr);
+  UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The full-screen window's size and the monitors it covers entirely, in its
+// client area's pixels, each with the point scale of its own DPI.
+struct MonitorLayout {
+  int width = 0, height = 0;
+  int count = 0;
+  MonitorArea areas[kMaxMonitors] = {};
+};
+static MonitorLayout shownLayout;
+
+struct MonitorSearch {
+  POINT origin;  // the client area's top-left corner on the virtual screen
+  MonitorLayout* layout;
+};
+
+static BOOL CALLBACK addCoveredMonitor(HMONITOR monitor, HDC, LPRECT rect, LPARAM data) {
+  MonitorSearch& search = *reinterpret_cast<MonitorSearch*>(data);
+  MonitorLayout& layout = *search.layout;
+  if (layout.count == kMaxMonitors) return FALSE;
+  MonitorArea area = {rect->left - search.origin.x, rect->top - search.origin.y, rect->right - rect->left,
+                      rect->bottom - rect->top, 0.0f};
+  bool covered = area.width > 0 && area.height > 0 && area.x >= 0 && area.y >= 0 &&
+                 area.x + area.width <= layout.width && area.y + area.height <= layout.height;
+  if (!covered) return TRUE;
+  UINT dpi = dpiOfMonitor(monitor);
+  area.pointScale = static_cast<float>(dpi != 0 ? dpi : static_cast<UINT>(kDesignDpi)) / kDesignDpi;
+  layout.areas[layout.count++] = area;
+  return TRUE;
+}
+
+static bool sameLayout(const MonitorLayout& a, const MonitorLayout& b) {
+  if (a.width != b.width || a.height != b.height || a.count != b.count) return false;
+  for (int i = 0; i < a.count; ++i) {
+    const MonitorArea &p = a.areas[i], &q = b.areas[i];
+    if (p.x != q.x || p.y != q.y || p.width != q.width || p.height != q.height || p.pointScale != q.pointScale)
+      return false;
+  }
+  return true;
+}
+
+// The show follows the full-screen window's size and the monitors it
+// covers: on a new size always, otherwise (after a display or DPI change)
+// only when the monitors differ from those shown; the picture then restarts
+// from black.
+static void fitShowToMonitors(HWND window, bool newSize) {
+  RECT client;
+  GetClientRect(window, &client);
+  MonitorLayout read;
+  read.width = client.right;
+  read.height = client.bottom;
+  MonitorSearch search = {{0, 0}, &read};
+  ClientToScreen(window, &search.origin);
+  EnumDisplayMonitors(nullptr, nullptr, addCoveredMonitor, reinterpret_cast<LPARAM>(&search));
+  if (!newSize && sameLayout(read, shownLayout)) return;
+  shownLayout = read;
+  resizeShowOnMonitors(read.width, read.height, read.areas, read.count);
+#if defined(QUILLORA_SCR_PROBE)
+  for (int i = 0; i < read.count; ++i)
+    std::fprintf(stderr, "monitor %d: %dx%d at %d,%d, point scale %g\n", i, read.areas[i].width, read.areas[i].height,
+                 read.areas[i].x, read.areas[i].y, static_cast<double>(read.areas[i].pointScale));
+  std::fflush(stderr);
+#endif
+}
+
+// The show's new size: over the virtual screen, with its monitors.
+static void followSize(HWND window, int width, int height) {
+  if (spansMonitors) fitShowToMonitors(window, true);
+  else resizeShow(width, height);
+}
+
 // A display change told of by WM_DISPLAYCHANGE: the primary display's new
 // size, and until when the window keeps being fitted to the virtual screen.
 // The system's metrics in this process may still describe the old screen
@@ -118,6 +206,7 @@ static void startDisplayChange(HWND window, LPARAM newSize) {
 static void followDisplayChange(HWND window) {
   if (!displayChanging) return;
   coverVirtualScreen(window);
+  fitShowToMonitors(window, false);  // monitors may change where the virtual screen keeps its size
   bool settled = GetSystemMetrics(SM_CXSCREEN) == newPrimaryWidth && GetSystemMetrics(SM_CYSCREEN) == newPrimaryHeight;
   if (settled || static_cast<int32_t>(platformMilliseconds() - displayChangeEndsMs) >= 0) displayChanging = false;
 }
@@ -146,6 +235,7 @@ static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
       // The window covers the virtual screen wherever it is: the suggested
       // rectangle is not taken, only the new scale.
       followDpi(HIWORD(wParam));
+      fitShowToMonitors(window, false);  // each monitor's own scale
       return true;
     default:
       return false;
@@ -172,7 +262,7 @@ static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (fullScreen) endIf(motionEndsShow(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
       return 0;
     case WM_SIZE:
-      if (showStarted) resizeShow(LOWORD(lParam), HIWORD(lParam));
+      if (showStarted) followSize(window, LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_ERASEBKGND:
       return 1;  // the picture is the renderer's: nothing paints over it
@@ -303,7 +393,7 @@ static void finishShowOn(HWND window, HWND scaleFrom) {
   followDpi(dpiOfWindow(scaleFrom));
   RECT client;
   GetClientRect(window, &client);
-  resizeShow(client.right, client.bottom);
+  followSize(window, client.right, client.bottom);
 }
 
 // Hands every pending message to onMessage; between them the show runs.
@@ -346,6 +436,7 @@ static int runFullScreen(HINSTANCE instance) {
                                 nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
   ShowCursor(FALSE);
+  spansMonitors = true;
   finishShowOn(window, window);
   fullScreen = true;
   for (;;) {

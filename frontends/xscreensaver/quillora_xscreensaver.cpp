@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/monitors.h"
 #include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
@@ -31,7 +32,7 @@ static int glxErrorBase = 0;      // the first of GLX's error codes
 // GLX's errors for a drawable or window that does not exist, from its error
 // base (the protocol's GLXBadDrawable and GLXBadWindow).
 constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
-static int drawnWidth = 0, drawnHeight = 0;
+static MonitorLayout drawnLayout;  // the drawable's size and monitors the show was last given
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
 static bool windowHidden = false;    // the window manager's _NET_WM_STATE says _NET_WM_STATE_HIDDEN (minimised)
@@ -289,14 +290,6 @@ static void choosePicturePath(const XWindowAttributes& attributes) {
                                present);
 }
 
-// The screen a window stands for: its X screen's size (the root window's).
-// Kept apart from the rest so that a query of the monitor that holds the
-// window can take its place.
-static void screenOfWindow(const XWindowAttributes& attributes, int& width, int& height) {
-  width = WidthOfScreen(attributes.screen);
-  height = HeightOfScreen(attributes.screen);
-}
-
 // A window the host gives is a preview when it is a child of a window other
 // than the root (a pane in a settings dialog: XScreenSaver's and MATE's), or
 // when it covers less than a quarter of its screen: it then shows the
@@ -309,30 +302,32 @@ static void standForScreenIfPreview(WindowChoice choice, const XWindowAttributes
   unsigned count = 0;
   bool child = XQueryTree(display, window, &root, &parent, &children, &count) && parent != 0 && parent != root;
   if (children != nullptr) XFree(children);
+  // The screen it stands for: the monitor that holds it (the dialog's).
   int width = 0, height = 0;
-  screenOfWindow(attributes, width, height);
+  monitorHolding(display, window, width, height);
   bool small = static_cast<double>(attributes.width) * attributes.height < 0.25 * width * height;
   if (child || small) setPictureStandsFor(width, height);
 }
 
-// The show follows the drawable's size: first, and on every change.
-static void followSize(int width, int height) {
-  if (width == drawnWidth && height == drawnHeight) return;
-  drawnWidth = width;
-  drawnHeight = height;
-  resizeShow(width, height);
+// The show follows the drawable's size and the monitors it covers: first,
+// and on every change (the picture then restarts from black).
+static void followLayout() {
+  if (readMonitorLayout(display, window, drawnLayout))
+    resizeShowOnMonitors(drawnLayout.width, drawnLayout.height, drawnLayout.areas, drawnLayout.count);
 }
 
 // Handles what the X server has sent, then tells the show the window's size
-// if it changed (once, for a burst of ConfigureNotify events).
+// and monitors if they changed (once, for a burst of events). A window moved
+// may cover other monitors; the monitors may change under it (RandR), and so
+// may the root's size.
 static void handleEvents() {
-  int width = drawnWidth, height = drawnHeight;
+  bool layoutMayChange = false;
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (saysMonitorsChanged(display, event)) layoutMayChange = true;
     if (event.type == ConfigureNotify && event.xconfigure.window == window) {
-      width = event.xconfigure.width;
-      height = event.xconfigure.height;
+      layoutMayChange = true;
     } else if (event.type == MapNotify && event.xmap.window == window) {
       windowMapped = true;
     } else if (event.type == UnmapNotify && event.xunmap.window == window) {
@@ -348,7 +343,7 @@ static void handleEvents() {
       endQuietly();
     }
   }
-  followSize(width, height);
+  if (layoutMayChange) followLayout();
 }
 
 // The show's idle call whenever no events are waiting; while the window
@@ -380,6 +375,7 @@ int main(int argc, char** argv) {
   choosePictureBuffer();
   finishShow();
   standForScreenIfPreview(choice, attributes);
-  followSize(attributes.width, attributes.height);
+  watchMonitorChanges(display, window);
+  followLayout();
   runShow();
 }

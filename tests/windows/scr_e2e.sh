@@ -21,6 +21,10 @@
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
 #   nofbo     the same screen with an OpenGL without framebuffer objects: a box
 #             that says why nothing can be drawn, status 1
+#   twoheads  /s on a two-head X server (tests/support/with-two-heads), wine
+#             listing its heads through Xinerama: the tests' build reads both
+#             monitors, each at the point scale of its DPI (96 and 144), and
+#             each head shows the show lit and centred
 #   installer quillora-setup.exe /S (QUILLORA_SETUP) installs quillora.scr into
 #             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
 #             the installed /s lights the screen; uninstall.exe /S leaves nothing
@@ -52,7 +56,8 @@ esac
 
 if [ "${5:-}" != --inner ]; then
   "$support/wine-run" "$prefix" --fresh || exit 1
-  XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $screen "$0" "$@" --inner
+  if [ "$scenario" = twoheads ]; then "$support/with-two-heads" "$0" "$@" --inner
+  else XVFB_ARGS="${XVFB_ARGS:-+extension GLX}" "$support/with-xvfb" $screen "$0" "$@" --inner; fi
   status=$?
   "$support/wine-run" "$prefix" --stop
   rm -rf "$prefix"
@@ -597,6 +602,38 @@ scenario_nogl() {
 scenario_nofbo() {
   MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE="-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object" \
     box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
+}
+
+# two_heads_at DPI SCALE: /s reads both heads, each at the point scale of
+# its DPI (wine gives every monitor the system's, LogPixels), and with
+# CHECK_HEADS set each head shows the show lit and centred.
+two_heads_at() {
+  run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$support/wine-run" "$prefix" --stop  # the registry is read when wine starts
+  : >"$tmp/probe"
+  run "$probe" /s >>"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for "[ \$(grep -c '^monitor' $tmp/probe) -ge 2 ]" 60
+  local said
+  said=$(grep '^monitor' "$tmp/probe" | tr -d '\r' | head -n2 | paste -sd ';')
+  [ "$said" = "monitor 0: 640x480 at 0,0, point scale $2;monitor 1: 800x600 at 640,0, point scale $2" ] &&
+    pass "at LogPixels $1 the show reads both monitors: $said" ||
+    fail "at LogPixels $1 the monitors read: '$said' ($(tr -d '\r' <"$tmp/probe"))"
+  [ -n "${CHECK_HEADS:-}" ] && check_heads "/s on two heads"
+  run "$host" close "$title" >/dev/null
+  finish "$pid" 30
+  [ "$status" = 0 ] || fail "two heads at LogPixels $1: status $status after WM_CLOSE"
+}
+
+# Wine lists RandR's monitors where it may: the two-head Xephyr's RandR knows
+# only its first head, so it is told to take Xinerama's heads (as the X
+# programs do there themselves).
+scenario_twoheads() {
+  . "$support/two-heads.sh"
+  run reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+  CHECK_HEADS=1 two_heads_at 96 1
+  two_heads_at 144 1.5
 }
 
 "scenario_$scenario"
