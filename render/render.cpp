@@ -615,7 +615,8 @@ static void drawOnEveryMonitor() {
   for (int i = 0; i < monitorCount; ++i) drawOnMonitor(monitorAreas[i]);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, drawableWidth, drawableHeight);
-  glPointSize(kPointSize * pointScale);
+  // (A drawable standing for a screen keeps the size its points were planned at.)
+  if (standsForHeight == 0) glPointSize(kPointSize * pointScale);
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
