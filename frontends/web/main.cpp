@@ -68,10 +68,9 @@ EM_JS(void, leaveFullScreen, (), {
 // What a test or a curious reader can see from the console: frames drawn,
 // whether input ends full screen, start-up times and the main thread's
 // milliseconds per drawn frame (mean since start).
-EM_JS(void, reportFrame, (bool armed, double frameMs), {
+EM_JS(void, reportFrame, (double frameMs), {
   var q = window.quillora;
   q.frames++;
-  q.armed = armed;
   q.frameMs += (frameMs - q.frameMs) / q.frames;
   if (q.frames == 1) {
     q.firstFrameMs = performance.now();
@@ -108,12 +107,12 @@ static EM_BOOL onAnimationFrame(double, void*) {
   // and draws nothing.
   if (pageHidden()) {
     idleShowUndrawn(0);
-    return EM_TRUE;
+  } else {
+    followPageSize();
+    double start = emscripten_get_now();
+    if (idleShow(present)) reportFrame(emscripten_get_now() - start);
   }
-  followPageSize();
-  double start = emscripten_get_now();
-  bool drawn = idleShow(present);
-  if (drawn) reportFrame(pressEndsShow(), emscripten_get_now() - start);
+  reportArmed(pressEndsShow());  // as the input handlers see it until the next idle call
   return EM_TRUE;
 }
 
