@@ -42,7 +42,7 @@ EM_JS(void, showSeed, (double seed), {
   var link = document.getElementById("seed");
   link.textContent = "seed " + seed;
   link.href = "?seed=" + seed;
-  window.quillora = {seed : seed, frames : 0, armed : false, buildMs : 0, firstFrameMs : 0, frameMs : 0};
+  window.quillora = {seed : seed, frames : 0, armed : false, buildMs : 0, firstFrameMs : 0, mainMs : 0, frameMs : 0};
 });
 
 EM_JS(void, showFailure, (const char* text), {
@@ -65,13 +65,15 @@ EM_JS(void, leaveFullScreen, (), {
   if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
 });
 
-// What a test or a curious reader can see from the console: frames drawn,
-// whether input ends full screen, start-up times and the main thread's
-// milliseconds per drawn frame (mean since start).
+// What a test, a benchmark or a curious reader can see from the console
+// (window.quillora): frames drawn, whether input ends full screen, start-up
+// times, and the main thread's milliseconds in the idle calls that drew,
+// in all (mainMs) and per frame (frameMs, the mean since start).
 EM_JS(void, reportFrame, (double frameMs), {
   var q = window.quillora;
   q.frames++;
-  q.frameMs += (frameMs - q.frameMs) / q.frames;
+  q.mainMs += frameMs;
+  q.frameMs = q.mainMs / q.frames;
   if (q.frames == 1) {
     q.firstFrameMs = performance.now();
     console.log("quillora: seed " + q.seed + ", world built in " + q.buildMs.toFixed(0) + " ms, first frame at " +
