@@ -176,9 +176,12 @@ int main() {
     std::fprintf(stderr, "quillora: no WebGL context\n");
     return 1;
   }
+  // The world build is all of beginShow here (one thread); finishShow then
+  // compiles the shaders and has nothing to wait for.
   double start = emscripten_get_now();
-  startShow(seed);
+  beginShow(seed);
   reportBuild(emscripten_get_now() - start);
+  finishShow();
   followPageSize();
 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
