@@ -20,6 +20,7 @@ import tempfile
 import time
 
 top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(top, "tests", "web"))
 from browser import Chromium, Server, wait_until  # noqa: E402
 
