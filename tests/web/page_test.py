@@ -23,9 +23,10 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Chromium, Server, read_png, wait_until  # noqa: E402
 
-# A loaded 2-core machine draws a frame of 400,000 points on SwiftShader in
-# well under a second; these are deadlines, not waits.
-PAGE_SECONDS = 120
+# SwiftShader takes about a second of CPU for a frame of 400,000 points
+# (docs/performance.md), so a loaded 2-core machine may draw one frame in
+# several seconds; these are deadlines, not waits.
+PAGE_SECONDS = 300
 
 failures = 0
 
@@ -152,7 +153,7 @@ def full_screen(browser, session):
 
 
 def armed(browser, session):
-    return browser.evaluate(session, "window.quillora.armed")
+    return browser.evaluate(session, "window.quillora ? window.quillora.armed : false")
 
 
 def key(browser, session):
@@ -191,7 +192,7 @@ def enter_full_screen_unarmed(browser, session):
 
 def case_input(browser, server, _args):
     session = browser.open_page(server.url("index.html?seed=7"), 320, 180)
-    wait_frames(browser, session, 30, "30 frames (the show armed outside full screen)")
+    wait_until("armed outside full screen", PAGE_SECONDS, lambda: armed(browser, session))
     move(browser, session, 100, 50)
     check(not full_screen(browser, session), "outside full screen input ends nothing")
     check(enter_full_screen_unarmed(browser, session), "a key enters full screen, and a key before arming is ignored")
