@@ -1,14 +1,19 @@
 ; quillora-setup.exe: installs quillora.scr into System32, where Screen Saver
 ; Settings looks for screensavers, offers to make it the current user's
 ; screensaver, and registers an uninstaller in the installed-programs list.
-; /S installs silently, with both parts. The build runs, from frontends/windows:
+; Its pages: the licence, the two parts, the copying, and a finish page that
+; offers to open Screen Saver Settings. /S installs silently, with both parts.
+; The build runs, from frontends/windows:
 ;   makensis -DVERSION=0.1 -DVERSION_QUAD=0.1.0.0 -DSCR=.../quillora.scr
-;            -DICON=.../quillora.ico -DOUTFILE=.../quillora-setup.exe quillora.nsi
+;            -DICON=.../quillora.ico -DLICENSE=.../LICENSE.txt
+;            -DOUTFILE=.../quillora-setup.exe quillora.nsi
+; LICENSE.txt is the build's copy of LICENSE with Windows' line ends.
 
 Unicode true
 Target amd64-unicode  ; a 64-bit installer: $SYSDIR is System32 itself, not SysWOW64
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin  ; System32 and the machine's programs list need it
+ManifestDPIAware true  ; sharp pages on a scaled display, not a stretched bitmap
 
 !include LogicLib.nsh
 !include MUI2.nsh
@@ -16,6 +21,8 @@ RequestExecutionLevel admin  ; System32 and the machine's programs list need it
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillora"
 !define DESKTOP_KEY "Control Panel\Desktop"
 !define SCREENSAVER_VALUE "SCRNSAVE.EXE"
+!define SAVER "$SYSDIR\quillora.scr"
+!define REBOOT_REQUIRED 3010  ; Windows' ERROR_SUCCESS_REBOOT_REQUIRED, as installers report it
 
 Name "Quillora"
 OutFile "${OUTFILE}"
@@ -24,6 +31,7 @@ BrandingText "Quillora ${VERSION}"
 
 VIProductVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=1033 "ProductName" "Quillora"
+VIAddVersionKey /LANG=1033 "CompanyName" "The Quillora developers"
 VIAddVersionKey /LANG=1033 "FileDescription" "Quillora screensaver setup"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
@@ -31,17 +39,66 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 the Quillora dev
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The MIT licence grants and asks nothing to be agreed to: the page shows it
+; (LicenseData, through MUI) and goes on with Next.
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Quillora is free software under the MIT licence above: you may use, copy and share it."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+; Ticked: the next step is choosing the screensaver, its wait and a preview.
+!define MUI_FINISHPAGE_RUN "$SYSDIR\control.exe"
+!define MUI_FINISHPAGE_RUN_PARAMETERS "desk.cpl,,@screensaver"
+!define MUI_FINISHPAGE_RUN_TEXT "Open Screen Saver Settings"
+!insertmacro MUI_PAGE_FINISH
+; The uninstaller's own folder is not where the screensaver is: both named.
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Quillora's screensaver, quillora.scr, will be removed from $SYSDIR, and this uninstaller from the folder below. Click Uninstall to start."
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "The uninstaller's folder:"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; A quillora.scr that runs (the screensaver, a preview in Screen Saver
+; Settings, a test) can be neither replaced nor deleted, so every running one
+; is ended first: installing or removing the screensaver is the user asking
+; for the old one to stop, and a screensaver holds nothing of theirs that
+; ending it could lose. /F, because a preview has no top-level window that
+; could be asked to close. Then System32's file is deleted, waiting up to 5 s
+; for the ended programs to let go of it. What else may hold it (a virus
+; scanner, Explorer reading its icon) is left to the callers: they replace or
+; remove it when Windows restarts, and say so.
+!macro QUILLORA_REMOVE_SAVER UN
+Function ${UN}RemoveSaver
+  nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM quillora.scr'
+  Pop $9  ; 128 when none was running: nothing to do either way
+  StrCpy $9 0
+  ${Do}
+    Delete "${SAVER}"
+    ${IfNot} ${FileExists} "${SAVER}"
+    ${OrIf} $9 >= 50
+      ${Break}
+    ${EndIf}
+    Sleep 100
+    IntOp $9 $9 + 1
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro QUILLORA_REMOVE_SAVER ""
+!insertmacro QUILLORA_REMOVE_SAVER "un."
+
 Section "Quillora screensaver (System32\quillora.scr)" SectionProgram
   SectionIn RO
+  Call RemoveSaver
   SetOutPath "$SYSDIR"
-  File "${SCR}"
+  ; Written beside it and renamed: where the old file is still held, the
+  ; rename waits for Windows to restart.
+  File "/oname=quillora.scr.new" "${SCR}"
+  Rename /REBOOTOK "${SAVER}.new" "${SAVER}"
+  ${If} ${RebootFlag}
+    SetErrorLevel ${REBOOT_REQUIRED}
+    MessageBox MB_OK|MB_ICONINFORMATION "${SAVER} is in use by another program. The new Quillora takes its place when Windows restarts." /SD IDOK
+  ${EndIf}
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Quillora screensaver"
@@ -74,7 +131,13 @@ Section "Uninstall"
       DeleteRegValue HKCU "${DESKTOP_KEY}" "${SCREENSAVER_VALUE}"
     ${EndIf}
   ${EndIf}
-  Delete "$SYSDIR\quillora.scr"
+  Call un.RemoveSaver
+  Delete "${SAVER}.new"  ; an upgrade still waiting for the restart: it renames nothing then
+  ${If} ${FileExists} "${SAVER}"
+    Delete /REBOOTOK "${SAVER}"
+    SetErrorLevel ${REBOOT_REQUIRED}
+    MessageBox MB_OK|MB_ICONINFORMATION "${SAVER} is in use by another program. It is removed when Windows restarts." /SD IDOK
+  ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

@@ -10,17 +10,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# mode path, for every file a Debian user gets; programs 0755, data 0644.
-expected="-rwxr-xr-x ./usr/bin/quillora
--rwxr-xr-x ./usr/bin/quillora-still
--rwxr-xr-x ./usr/libexec/xscreensaver/quillora
--rw-r--r-- ./usr/share/xscreensaver/config/quillora.xml
--rw-r--r-- ./usr/share/applications/screensavers/quillora.desktop
--rw-r--r-- ./usr/share/man/man1/quillora.1.gz
--rw-r--r-- ./usr/share/man/man1/quillora-still.1.gz
--rw-r--r-- ./usr/share/man/man6/quillora.6.gz
--rw-r--r-- ./usr/share/doc/quillora/copyright
--rw-r--r-- ./usr/share/doc/quillora/changelog.gz"
+# mode path, for every file a user gets (the table both packages are held to).
+expected=$(grep -v '^#' "$(dirname "$0")/files.txt" | sed 's| /| ./|')
 dpkg-deb --contents "$deb" >"$work/listing" || { echo "FAIL: dpkg-deb --contents"; exit 1; }
 while read -r mode path; do
   line=$(awk -v p="$path" '$6 == p' "$work/listing")
@@ -29,14 +20,9 @@ while read -r mode path; do
   [ "$1" = "$mode" ] || fail "$path has mode $1, not $mode"
   [ "$2" = root/root ] || fail "$path is owned by $2, not root/root"
 done <<<"$expected"
-# Files beyond those: only further man pages (a program added later brings
-# its own) and further programs in bin/.
+# Nothing beyond those.
 awk '$1 !~ /^d/ {print $6}' "$work/listing" | while read -r path; do
-  grep -qF " $path" <<<"$expected" && continue
-  case $path in
-    ./usr/share/man/man[1-8]/*.gz|./usr/bin/quillora-*) echo "also: $path" ;;
-    *) echo "FAIL: unexpected file $path" ;;
-  esac
+  awk -v p="$path" '$2 == p {found = 1} END {exit !found}' <<<"$expected" || echo "FAIL: unexpected file $path"
 done | tee "$work/extra"
 grep -q '^FAIL' "$work/extra" && failures=$((failures + 1))
 # Directories: 0755, root's.
@@ -57,11 +43,17 @@ for lib in libc6 libstdc++6 libglut3.12 libpng16-16 libegl1 libglx0 libx11-6; do
 done
 names Depends | grep -q xscreensaver && fail "Depends names XScreenSaver, which is only recommended: $depends"
 names Recommends | grep -qxF xscreensaver || fail "Recommends has no xscreensaver: '$(field Recommends)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# The idle watchers that start the programs, and MATE's screensaver.
+for suggested in mate-screensaver xautolock xss-lock swayidle; do
+  names Suggests | grep -qxF "$suggested" || fail "Suggests has no $suggested: '$(field Suggests)'"
+done
+# A neutral maintainer: no machine's or organisation's name; no homepage yet.
+[ "$(field Maintainer)" = "Quillora developers <developers@quillora.invalid>" ] || fail "Maintainer is '$(field Maintainer)'"
+[ -z "$(field Homepage)" ] || fail "a Homepage: '$(field Homepage)'"
 
 # The version in what the user reads.
 dpkg-deb -x "$deb" "$work/root"
-for page in man1/quillora.1 man1/quillora-still.1 man6/quillora.6; do
+for page in man1/quillora.1 man1/quillora-still.1 man1/quillora-wayland.1 man6/quillora.6; do
   th=$(zcat "$work/root/usr/share/man/$page.gz" | grep -m1 '^\.TH')
   grep -qF "\"Quillora $version\"" <<<"$th" || fail "$page does not carry version $version: $th"
 done

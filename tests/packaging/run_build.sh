@@ -5,9 +5,14 @@
 # prefix, which must succeed; then every program installed runs from there:
 # quillora (which ignores its command line) lights a screen of its own Xvfb
 # and ends on SIGTERM, quillora-wayland finds no compositor, every other
-# prints its version.
+# prints its version. scripts/run itself, started on an Xvfb with that
+# build, says in one line that the show runs and how it ends, and prints
+# little else; a build that fails (a copy of the sources with one file
+# broken on purpose) ends it with the compiler's error shown and a non-zero
+# status.
 # usage: run_build.sh SOURCE_DIR VERSION
 #        (run_build.sh PROGRAM VERSION --short-start, on an Xvfb: one short start)
+#        (run_build.sh SOURCE_DIR VERSION --run BUILD_DIR, on an Xvfb: scripts/run)
 set -u
 top=$1 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,12 +33,38 @@ if [ "${3:-}" = --short-start ]; then
   exit 0
 fi
 
+# What scripts/run prints around the show: its steps in a line each (an
+# install of missing packages adds one), then the line saying how to end it.
+# More than this means some tool's output got through.
+most_lines=6
+running_line='Quillora is running: any key, click or pointer movement ends it.'
+if [ "${3:-}" = --run ]; then
+  . "$here/../support/x-session.sh"
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  # scripts/run ends by becoming quillora: its process is the show's.
+  "$top/scripts/run" "$4" >"$tmp/out" 2>&1 &
+  pid=$!
+  wait_until "$frame_deadline" screen_lit || { kill -KILL "$pid"; echo "FAIL: scripts/run: nothing on the screen within $frame_deadline s; it said: $(cat "$tmp/out")"; exit 1; }
+  kill -TERM "$pid"
+  wait_until "$signal_deadline" gone "$pid" || { kill -KILL "$pid"; echo "FAIL: scripts/run's show still runs $signal_deadline s after SIGTERM"; exit 1; }
+  status=0
+  grep -qxF "$running_line" "$tmp/out" || { echo "FAIL: scripts/run did not say '$running_line'"; status=1; }
+  lines=$(wc -l <"$tmp/out")
+  [ "$lines" -le "$most_lines" ] || { echo "FAIL: scripts/run printed $lines lines before and during the show (at most $most_lines)"; status=1; }
+  echo "scripts/run printed $lines lines:"; sed 's/^/  | /' "$tmp/out"
+  exit $status
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build=$work/build
 prefix=$work/prefix
-CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4} "$top/scripts/run" --build-only "$build" >"$work/build.log" 2>&1 \
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
+"$top/scripts/run" --build-only "$build" >"$work/build.log" 2>&1 \
   || { echo "FAIL: scripts/run --build-only: $(tail -n 5 "$work/build.log")"; exit 1; }
+lines=$(wc -l <"$work/build.log")
+[ "$lines" -le "$most_lines" ] || fail "scripts/run --build-only printed $lines lines (at most $most_lines): $(head -n 10 "$work/build.log")"
 # The README's command, with the scratch prefix for /usr.
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || { echo "FAIL: cmake --install after scripts/run: $(tail -n 3 "$work/install.log")"; exit 1; }
@@ -62,5 +93,21 @@ for f in $programs; do
       [ "$out" = "$(basename "$f") $version" ] && echo "ok: $f --version: $out" || fail "$f --version says '$out'" ;;
   esac
 done
+"$here/../support/with-xvfb" 640x480 "$0" "$top" "$version" --run "$build" || fail "scripts/run, with the show"
+
+# A build that fails shows why: a copy of the sources whose first file to
+# compile has an error in it.
+mkdir "$work/broken"
+tar -C "$top" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/broken" -xf -
+echo '#error broken on purpose, for the test' >>"$work/broken/stores/stores.cpp"
+"$work/broken/scripts/run" --build-only "$work/broken/build" >"$work/broken.log" 2>&1; status=$?
+if [ "$status" = 0 ]; then
+  fail "scripts/run --build-only of the broken sources ended with status 0"
+elif grep -q 'error: #error broken on purpose, for the test' "$work/broken.log"; then
+  echo "ok: a failing build ends scripts/run with status $status and the compiler's error: $(grep -m1 'error: #error' "$work/broken.log")"
+else
+  fail "scripts/run --build-only of the broken sources ended with $status without the compiler's error: $(tail -n 5 "$work/broken.log")"
+fi
+
 [ "$failures" = 0 ] && echo "scripts/run built all that the install takes; installed programs: $(tr '\n' ' ' <<<"$programs")"
 exit $((failures > 0))

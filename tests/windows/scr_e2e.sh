@@ -24,6 +24,15 @@
 #             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
 #             the installed /s lights the screen; uninstall.exe /S leaves nothing
 #             of it, and SCRNSAVE.EXE only while it named Quillora
+#   in_use    the same while the installed quillora.scr runs as a preview: the
+#             uninstaller and the installer end it and remove or replace the file;
+#             while another program holds the file, each reports status 3010 and
+#             leaves the change to the restart, which makes it
+#   pages     quillora-setup.exe as a user clicks through it: the licence page shows
+#             the MIT licence, the finish page's ticked box starts
+#             control.exe desk.cpl,,@screensaver (a stand-in that records it:
+#             QUILLORA_RECORDER); the uninstaller's page names System32 and its own
+#             folder; both programs declare DPI awareness
 # Every scenario boots PREFIX afresh on its own server and stops its wineserver
 # at the end.
 set -u
@@ -384,6 +393,89 @@ uninstall_quietly() {
     || fail "after uninstall.exe /S: $(ls "$system32/quillora.scr" "$uninstaller" 2>&1 | tr '\n' ' ') $(reg_value "$uninstall_key" DisplayName)"
 }
 
+# installed_preview: the installed quillora.scr in the desktop window, lit; $pid.
+installed_preview() {
+  desktop=$(run "$host" desktop | tr -d '\r')
+  run 'C:\windows\system32\quillora.scr' /p "$desktop" >/dev/null 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for lit 60 && pass "$1: the installed quillora.scr runs as a preview" || fail "$1: the preview stays black (max $max)"
+}
+
+# hold_saver: another program (scr_host) holds System32's quillora.scr open,
+# sharing nothing; $holder.
+hold_saver() {
+  run "$host" hold 'C:\windows\system32\quillora.scr' >"$tmp/hold" 2>&1 &
+  holder=$!
+  pids+=("$holder")
+  wait_for "grep -q 'ok: held' $tmp/hold" 60 || fail "scr_host could not hold quillora.scr: $(tr -d '\r' <"$tmp/hold")"
+}
+
+session_manager='HKLM\System\CurrentControlSet\Control\Session Manager'
+# The files to be renamed or deleted at the restart (also the uninstaller's
+# temporary copy of itself, always).
+pending() { reg_value "$session_manager" PendingFileRenameOperations 2>/dev/null; }
+
+# The restart that makes the changes left to it (wine's, as Windows' own
+# does them: PendingFileRenameOperations).
+restart_windows() {
+  "$support/wine-run" "$prefix" --stop
+  timeout 120 "$support/wine-run" "$prefix" wineboot -r >/dev/null 2>&1
+}
+
+scenario_in_use() {
+  [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
+  # The uninstaller while the preview runs.
+  install_quietly
+  installed_preview uninstall
+  uninstall_quietly
+  finish "$pid" 30
+  [ "$status" != running ] && pass "the uninstaller ended the preview" || fail "the preview runs on after the uninstall"
+  [[ "$(pending)" != *quillora.scr* ]] || fail "quillora.scr is left to the restart: $(pending)"
+
+  # An upgrade while the old version's preview runs: the tests' build stands
+  # for the old version, a different file.
+  install_quietly
+  cp "$probe" "$system32/quillora.scr"
+  installed_preview upgrade
+  install_quietly
+  cmp -s "$scr" "$system32/quillora.scr" && pass "the installer replaced the running old quillora.scr" \
+    || fail "the installer left the old quillora.scr in place"
+  finish "$pid" 30
+  [ "$status" != running ] && pass "the installer ended the old preview" || fail "the old preview runs on after the install"
+  [[ "$(pending)" != *quillora.scr* ]] || fail "quillora.scr is left to the restart: $(pending)"
+
+  # Another program holds the file: nothing can end it, so the restart
+  # replaces the old file, and the installer says so in its status.
+  cp "$probe" "$system32/quillora.scr"
+  hold_saver
+  status=$(timeout 120 "$support/wine-run" "$prefix" "$host" exec "\"$(winpath "$setup")\" /S" | tr -d '\r')
+  [ "$status" = "status 3010" ] && pass "held: the installer ends with status 3010 (restart needed)" \
+    || fail "held: the installer's status is $status, not 3010"
+  [[ "$(pending)" == *quillora.scr.new*quillora.scr* ]] && pass "held: the new file takes the old one's place at the restart" \
+    || fail "held: no rename left to the restart: '$(pending)'"
+  kill "$holder"
+  restart_windows
+  cmp -s "$scr" "$system32/quillora.scr" && [ ! -e "$system32/quillora.scr.new" ] &&
+    pass "held: after the restart quillora.scr is the new one" || fail "held: after the restart quillora.scr is not the new one"
+
+  # And the uninstaller, run where it is (_?=, unquoted and last, as it
+  # must be) so that its status is its own.
+  hold_saver
+  status=$(timeout 120 "$support/wine-run" "$prefix" "$host" exec \
+    '"C:\Program Files\Quillora\uninstall.exe" /S _?=C:\Program Files\Quillora' | tr -d '\r')
+  [ "$status" = "status 3010" ] && pass "held: the uninstaller ends with status 3010 (restart needed)" \
+    || fail "held: the uninstaller's status is $status, not 3010"
+  [[ "$(pending)" == *quillora.scr* ]] && pass "held: quillora.scr is removed at the restart" \
+    || fail "held: its removal is not left to the restart: '$(pending)'"
+  reg_value "$uninstall_key" DisplayName >/dev/null && fail "held: the uninstall entry is left" \
+    || pass "held: the uninstall entry is gone"
+  kill "$holder"
+  restart_windows
+  [ ! -e "$system32/quillora.scr" ] && pass "held: after the restart quillora.scr is gone" \
+    || fail "held: after the restart quillora.scr is still there"
+}
+
 scenario_installer() {
   [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
   install_quietly
@@ -427,6 +519,66 @@ scenario_installer() {
       *) [ "$chosen" = "$value" ] && pass "SCRNSAVE.EXE '$value' stays" || fail "SCRNSAVE.EXE '$value' became '$chosen'" ;;
     esac
   done
+}
+
+# page_says TITLE TEXT [SECONDS]: the window titled TITLE shows TEXT (any
+# case) somewhere on its page, within SECONDS (30); its texts in $tmp/page.
+page_says() {
+  wait_for "run \"\$host\" boxtext \"$1\" 2>/dev/null | tr -d '\r' >\"\$tmp/page\"; grep -qiF \"$2\" \"\$tmp/page\"" "${3:-30}" 0.3
+}
+
+# next_page TITLE: clicks the page's default button (Next, Install, Finish,
+# Uninstall, Close: ID 1).
+next_page() { run "$host" press "$1" 1 >/dev/null || fail "$1: no button to go on with"; }
+
+# declares_dpi_aware EXE: its manifest says so.
+declares_dpi_aware() { wrestool -x --raw --type=24 --name=1 "$1" | grep -Eq '<dpiAware( [^>]*)?>true</dpiAware>'; }
+
+scenario_pages() {
+  [ -n "$setup" ] && [ -n "${QUILLORA_RECORDER:-}" ] || { fail "QUILLORA_SETUP or QUILLORA_RECORDER is not set"; return; }
+  # control.exe's stand-in writes down how it was started.
+  cp "$QUILLORA_RECORDER" "$system32/control.exe"
+  run reg add 'HKCU\Software\Wine\DllOverrides' /v control.exe /d native /f >/dev/null 2>&1
+  local record="$prefix/drive_c/control-command.txt" setup_title="Quillora Setup" un_title="Quillora Uninstall"
+  QUILLORA_RECORD_TO='C:\control-command.txt' run "$setup" >/dev/null 2>&1 &
+  local setup_pid=$!
+  pids+=("$setup_pid")
+  if page_says "$setup_title" "Permission is hereby granted, free of charge" 60 && grep -qx "MIT License" "$tmp/page" &&
+    grep -qF "Copyright 2026 the Quillora developers" "$tmp/page"; then
+    pass "the first page shows the MIT licence"
+  else
+    fail "no licence page: $(tr '\n' '|' <"$tmp/page")"
+  fi
+  next_page "$setup_title"
+  page_says "$setup_title" "Choose Components" || fail "no components page after the licence"
+  next_page "$setup_title"
+  page_says "$setup_title" "Open Screen Saver Settings" 60 && pass "the finish page offers to open Screen Saver Settings" \
+    || fail "the finish page does not offer Screen Saver Settings: $(tr '\n' '|' <"$tmp/page")"
+  next_page "$setup_title"
+  finish "$setup_pid" 60
+  [ "$status" = 0 ] || fail "the installer's status after Finish: $status"
+  local said
+  wait_for "[ -s '$record' ]" 30
+  said=$(tr -d '\r' <"$record" 2>/dev/null)
+  [ "${said,,}" = '"c:\windows\system32\control.exe" desk.cpl,,@screensaver' ] &&
+    pass "Finish with the box ticked starts $said" || fail "Finish started '$said', not control.exe desk.cpl,,@screensaver"
+  declares_dpi_aware "$uninstaller" && pass "the installed uninstaller declares DPI awareness" \
+    || fail "the installed uninstaller declares no DPI awareness"
+
+  # The uninstaller hands over to a copy of itself, whose pages these are.
+  run 'C:\Program Files\Quillora\uninstall.exe' >/dev/null 2>&1 &
+  pids+=("$!")
+  if page_says "$un_title" 'quillora.scr, will be removed from C:\windows\system32,' 60 &&
+    sed 's/\\$//' "$tmp/page" | grep -qiFx 'C:\Program Files\Quillora'; then
+    pass "the uninstaller's page names System32 for quillora.scr and its own folder"
+  else
+    fail "the uninstaller's page says: $(tr '\n' '|' <"$tmp/page")"
+  fi
+  next_page "$un_title"
+  page_says "$un_title" "Completed" 60 || fail "the uninstaller did not complete: $(tr '\n' '|' <"$tmp/page")"
+  next_page "$un_title"
+  wait_for nothing_left 60 && pass "the uninstaller's pages remove everything" \
+    || fail "after the uninstaller's pages: $(ls "$system32/quillora.scr" "$uninstaller" 2>&1 | tr '\n' ' ')"
 }
 
 # A display without GLX: the show says so in a box and ends with status 1.

@@ -22,7 +22,14 @@
 //   scr_host covers TITLE             checks that the window titled TITLE covers the
 //                                     virtual screen, as the system now has it
 //   scr_host boxtext TITLE            prints the texts inside the window titled TITLE
-//                                     (a message box's message)
+//                                     (a message box's message, an installer's page)
+//   scr_host press TITLE ID           clicks the button ID of the window titled TITLE
+//                                     (an installer's Next: 1)
+//   scr_host hold FILE                opens FILE sharing nothing, prints "held" and
+//                                     keeps it open until it is ended
+//   scr_host exec COMMAND_LINE        runs COMMAND_LINE as it is written (CreateProcess),
+//                                     waits for it and prints "status N", N its whole
+//                                     exit code (a Unix parent sees only its low 8 bits)
 //   scr_host desktop                  prints the desktop window's handle
 //
 // Prints one line per check; exits 0 when every check passed, 1 otherwise.
@@ -376,10 +383,72 @@ static int checkCovers(const char* title) {
   return failures == 0 ? 0 : 1;
 }
 
+// WM_GETTEXT, not GetWindowText: for another process's window that only
+// gives its caption, and a rich edit control's text (a licence) is none.
 static BOOL CALLBACK printText(HWND window, LPARAM) {
-  char text[1024] = "";
-  if (GetWindowTextA(window, text, sizeof text) > 0) std::printf("%s\n", text);
+  static char text[16384];
+  DWORD_PTR length = 0;
+  if (SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                          &length) != 0 &&
+      length > 0)
+    std::printf("%s\n", text);
   return TRUE;
+}
+
+// The top-level window titled TITLE, trailing spaces aside: NSIS ends its
+// pages' captions with one ("Quillora Setup ").
+static HWND findTitled(const char* title) {
+  struct Search {
+    const char* title;
+    HWND found;
+  } search = {title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        char text[256] = "";
+        int length = GetWindowTextA(window, text, sizeof text);
+        while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+        if (std::strcmp(text, s->title) != 0) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+static int pressButton(const char* title, int id) {
+  HWND window = findTitled(title);
+  HWND button = window != nullptr ? GetDlgItem(window, id) : nullptr;
+  DWORD_PTR ignored = 0;
+  check(button != nullptr && IsWindowEnabled(button) &&
+            SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0,
+        "the button was clicked");
+  return failures == 0 ? 0 : 1;
+}
+
+static int holdFile(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  check(file != INVALID_HANDLE_VALUE, "held");
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  for (;;) Sleep(1000);
+}
+
+static int execute(const char* commandLine) {
+  std::string line = commandLine;  // CreateProcess may write into it
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    std::printf("FAIL: cannot start %s (error %lu)\n", commandLine, GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  std::printf("status %lu\n", status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
 }
 
 int main(int argc, char** argv) {
@@ -394,15 +463,19 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "mode") == 0) return changeDisplayMode(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "covers") == 0) return checkCovers(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "boxtext") == 0) {
-    HWND box = FindWindowA(nullptr, argv[2]);
+    HWND box = findTitled(argv[2]);
     if (box != nullptr) EnumChildWindows(box, printText, 0);
     return box != nullptr ? 0 : 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "press") == 0) return pressButton(argv[2], std::atoi(argv[3]));
+  if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return holdFile(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "exec") == 0) return execute(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
     return 0;
   }
   std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | post TITLE MESSAGE |\n"
-               "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | desktop\n");
+               "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | press TITLE ID | hold FILE |\n"
+               "                exec COMMAND_LINE | desktop\n");
   return 2;
 }
