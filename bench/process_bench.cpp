@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <X11/Xlib.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,10 +44,11 @@ static long long monotonicNs() {
   return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// Runs program (with one argument, or none) with the probe preloaded and
+// Runs program (with up to two arguments) with the probe preloaded and
 // the probe's settings added to the environment; gives up after 60 s.
 // Returns what the probe wrote, or "" if it wrote nothing.
-static std::string runWithProbe(const char* program, const char* argument, const std::vector<std::string>& settings) {
+static std::string runWithProbe(const char* program, const char* argument, const std::vector<std::string>& settings,
+                                const char* argument2 = nullptr) {
   char outTemplate[] = "/tmp/quillora-probe-XXXXXX";
   int fd = mkstemp(outTemplate);
   if (fd < 0) return "";
@@ -64,7 +67,9 @@ static std::string runWithProbe(const char* program, const char* argument, const
   envp.push_back(nullptr);
   std::string path = program;
   std::string arg = argument != nullptr ? argument : "";
-  char* argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr, nullptr};
+  std::string arg2 = argument2 != nullptr ? argument2 : "";
+  char* argv[] = {path.data(), argument != nullptr ? arg.data() : nullptr,
+                  argument != nullptr && argument2 != nullptr ? arg2.data() : nullptr, nullptr};
 
   pid_t pid = 0;
   if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0) {
@@ -206,9 +211,9 @@ struct SteadyRun {
   int width = 0, height = 0;
 };
 
-static SteadyRun runSteady(const char* program, const char* argument, double seconds) {
+static SteadyRun runSteady(const char* program, const char* argument, double seconds, const char* argument2 = nullptr) {
   SteadyRun run;
-  std::string text = runWithProbe(program, argument, {"QUILLORA_PROBE_SECONDS=" + std::to_string(seconds)});
+  std::string text = runWithProbe(program, argument, {"QUILLORA_PROBE_SECONDS=" + std::to_string(seconds)}, argument2);
   long frames = 0;
   double wall = 0.0, cpu = 0.0;
   if (std::sscanf(text.c_str(), "%ld %lf %lf %d %d", &frames, &wall, &cpu, &run.width, &run.height) == 5 && wall > 0) {
@@ -271,3 +276,57 @@ static void BM_HackAgainstGlut(benchmark::State& state) {
   state.counters["own_cpu_per_frame_ratio"] = median(ownCpu) / median(ownFps) / glutPerFrame;
 }
 BENCHMARK(BM_HackAgainstGlut)->Arg(5)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A preview against the full screen, in turn, each started afresh: the
+// XScreenSaver display mode in a pane of the given size inside a dialog-like
+// window (a child of a top-level window, as a settings dialog's preview is)
+// and on the root window, the full screen (1920x1080 for the figures in
+// README.md). The pane of 152x112 has the pixels of Windows' Screen Saver
+// Settings preview. A preview draws the screen's picture scaled down and only
+// the points its pixels can show; the goal is at most 0.25 of the full
+// screen's CPU time per second.
+static void BM_PreviewAgainstFullScreen(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  const double seconds = 5.0;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("cannot open the display");
+    return;
+  }
+  int screen = DefaultScreen(display);
+  Window dialog = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 640, 480, 0, 0, WhitePixel(display, screen));
+  Window pane = XCreateSimpleWindow(display, dialog, 20, 20, static_cast<unsigned>(state.range(0)),
+                                    static_cast<unsigned>(state.range(1)), 0, 0, BlackPixel(display, screen));
+  XMapWindow(display, pane);
+  XMapWindow(display, dialog);
+  XSync(display, False);
+  char paneId[32];
+  std::snprintf(paneId, sizeof paneId, "0x%lx", pane);
+  std::vector<double> fullCpu, previewCpu, previewFps;
+  bool previewFirst = false;
+  for (auto _ : state) {
+    SteadyRun full, preview;
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0) == previewFirst) preview = runSteady(QUILLORA_HACK_PROGRAM, "--window-id", seconds, paneId);
+      else full = runSteady(QUILLORA_HACK_PROGRAM, "--root", seconds);
+    }
+    previewFirst = !previewFirst;
+    if (!full.ok || !preview.ok) {
+      state.SkipWithError("quillora-xscreensaver did not finish its run");
+      break;
+    }
+    fullCpu.push_back(full.cpuPerSecond);
+    previewCpu.push_back(preview.cpuPerSecond);
+    previewFps.push_back(preview.framesPerSecond);
+    state.counters["full_width"] = full.width;
+    state.counters["full_height"] = full.height;
+  }
+  XDestroyWindow(display, dialog);
+  XCloseDisplay(display);
+  if (fullCpu.empty()) return;
+  state.counters["full_cpu_s_per_s"] = median(fullCpu);
+  state.counters["preview_cpu_s_per_s"] = median(previewCpu);
+  state.counters["preview_fps"] = median(previewFps);
+  state.counters["ratio"] = median(previewCpu) / median(fullCpu);
+}
+BENCHMARK(BM_PreviewAgainstFullScreen)->Args({152, 112})->Args({300, 169})->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

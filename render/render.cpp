@@ -3,8 +3,10 @@
 #include "render/frame_math.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -27,7 +29,7 @@ static bool pathDecided = false;   // a front end has chosen: later calls change
 static bool inPlaceSized = false;  // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
-static bool unswapped = false;     // in place on a surface no swap paces: each frame is waited for
+static bool unswapped = false;     // in place on a surface no swap paces: frames in flight are bounded
 
 // Whole-word search of a space-separated GL extension list.
 static bool listsExtension(const char* list, const char* name) {
@@ -54,6 +56,8 @@ bool driverTakesAnyTextureSize() { return driverOffers(2, "GL_ARB_texture_non_po
 
 static float pointScale = 1.0f;  // display pixels per designed pixel; 1 at 96 dpi or wl_output scale 1
 static bool glStateSet = false;  // whether a context has had setFixedGlState, so glPointSize may be called
+static int standsForWidth = 0;   // the screen the drawable stands for; 0 × 0: the drawable itself
+static int standsForHeight = 0;
 
 void setFixedGlState() {
   glEnable(GL_BLEND);
@@ -65,6 +69,14 @@ void setFixedGlState() {
 void setPointScale(float scale) {
   pointScale = scale > 0.0f ? scale : 1.0f;  // a scale of 0 or less (a bad report) keeps the design's size
   if (glStateSet) glPointSize(kPointSize * pointScale);
+}
+
+void setPictureStandsFor(int screenWidth, int screenHeight) {
+  bool screen = screenWidth > 0 && screenHeight > 0;
+  standsForWidth = screen ? screenWidth : 0;
+  standsForHeight = screen ? screenHeight : 0;
+  // Back to the drawable itself: the size setFixedGlState gives, as before.
+  if (!screen && glStateSet) glPointSize(kPointSize * pointScale);
 }
 
 // In place, a reset needs nothing but a note: the next frame starts from
@@ -85,7 +97,9 @@ void setViewport(int width, int height) {
   // the aspect 0 or infinite and the matrix non-finite; count it as 1 pixel.
   float w = static_cast<float>(width > 0 ? width : 1);
   float h = static_cast<float>(height > 0 ? height : 1);
-  gluPerspective(60.0, w / h, static_cast<double>(0.1f), 40.0);
+  // A drawable standing for a screen shows that screen's view, squeezed to its own shape.
+  float aspect = standsForHeight > 0 ? static_cast<float>(standsForWidth) / static_cast<float>(standsForHeight) : w / h;
+  gluPerspective(60.0, aspect, static_cast<double>(0.1f), 40.0);
   resizeOffscreenPicture(width, height);
   // The kept picture has the old size (and after the full-screen switch the
   // buffer holds nothing useful): the next frame starts from black.
@@ -319,25 +333,190 @@ void placeCamera() {
   gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
 }
 
+// Frames in flight on a surface that is never swapped. Nothing else waits
+// for the driver there (on the kept path the copy does; elsewhere the swap):
+// without a wait a driver that bins whole frames (llvmpipe) queues frame
+// after frame of 400,000 points, and the still tool grew to 2 GB resident at
+// 320x180. Waiting for each frame (glFinish) bounds that but drains the
+// pipeline: the next frame's stepping and submitting no longer overlap this
+// one's rasterising, and a 1280x720 still took twice as long. Instead each
+// frame ends with a fence, and the next one waits for it halfway through its
+// points: the driver rasterises one frame while the next is stepped and half
+// of it submitted, and holds at most one frame and a half (a whole second
+// frame in flight, waited for at its end, was 73 MiB more at the peak than a
+// single frame at 320x180; so was a glFinish every other frame). A driver
+// without fences (GL_ARB_sync, core in 3.2) gets a glFinish at the same
+// point instead, which also waits for the first half of the frame.
+static UnswappedWait unswappedWait = UnswappedWait::kFrameBeforeLast;
+static PFNGLFENCESYNCPROC fenceSync = nullptr;
+static PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+static PFNGLDELETESYNCPROC deleteSync = nullptr;
+static GLsync lastFrameFence = nullptr;  // set at the end of the last frame where there are fences
+static bool lastFrameInFlight = false;   // the last frame on the unswapped surface is not waited for yet
+
+void setUnswappedWait(UnswappedWait wait) { unswappedWait = wait; }
+
+// The sync entry points, where the context has them; all three or none.
+static void lookUpFences(GlFunctionLookup lookup) {
+  fenceSync = nullptr;
+  clientWaitSync = nullptr;
+  deleteSync = nullptr;
+  if (lookup == nullptr || unswappedWait != UnswappedWait::kFrameBeforeLast || !driverOffers(4, "GL_ARB_sync")) return;
+  auto fence = reinterpret_cast<PFNGLFENCESYNCPROC>(lookup("glFenceSync"));
+  auto wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(lookup("glClientWaitSync"));
+  auto remove = reinterpret_cast<PFNGLDELETESYNCPROC>(lookup("glDeleteSync"));
+  if (fence == nullptr || wait == nullptr || remove == nullptr) return;
+  fenceSync = fence;
+  clientWaitSync = wait;
+  deleteSync = remove;
+}
+
+static void forgetLastFrame() {
+  if (lastFrameFence != nullptr && deleteSync != nullptr) deleteSync(lastFrameFence);
+  lastFrameFence = nullptr;
+  lastFrameInFlight = false;
+}
+
+// Returns once the last frame is finished. A second at a time, for ever: a
+// frame always finishes; a failed wait (a lost context) falls back on a
+// finish, as does a driver without fences.
+static void waitForLastFrame() {
+  static constexpr GLuint64 kSecondNs = 1000000000u;
+  GLenum result = GL_WAIT_FAILED;
+  if (lastFrameFence != nullptr) {
+    result = GL_TIMEOUT_EXPIRED;
+    while (result == GL_TIMEOUT_EXPIRED) result = clientWaitSync(lastFrameFence, 0, kSecondNs);
+  }
+  if (result == GL_WAIT_FAILED) glFinish();
+  forgetLastFrame();
+}
+
+// The end of a frame on an unswapped surface: sent to the driver, with a
+// fence where there are fences, for the next frame to wait for.
+static void endUnswappedFrame() {
+  if (unswappedWait == UnswappedWait::kNone) {
+    glFlush();
+    return;
+  }
+  if (unswappedWait == UnswappedWait::kEveryFrame) {
+    glFinish();
+    return;
+  }
+  if (lastFrameInFlight) waitForLastFrame();  // only where no points were drawn to wait halfway
+  if (fenceSync != nullptr) lastFrameFence = fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();  // rasterising starts now, while the next frame is stepped
+  lastFrameInFlight = true;
+}
+
 // Points are blended a chunk at a time (frame_math.h) into a small buffer on
 // the stack and then submitted, one colour call and one vertex call each.
 // Between GL calls nothing stays in registers, so blending inline would
 // reload the weights and the four slot pointers for every point.
+static_assert((kPointCount / 2) % kBlendChunk == 0);  // the halfway wait falls between chunks
+
+// A drawable that stands for a larger (or smaller) screen shows that
+// screen's view (its projection has the screen's shape) scaled to the
+// drawable: a pixel of it spans 1/f² of the screen's pixels, with f² = its
+// pixels / the screen's pixels. A point of p = 6 × pointScale screen pixels then
+// covers (p·f)² of the drawable's pixels and should add its light there: the
+// same weight over an area f² times the screen's, so every drawable pixel is
+// hit as often, by points of the same weight, as a pixel of the screen, and
+// the mean brightness, the saturated share and the composition are the
+// screen's. A point is drawn whole pixels wide (fixed-function points are
+// rounded to a whole size), so it is drawn d = ⌈p·f⌉ pixels wide and only a
+// share (p·f/d)² of the points is drawn, every one at the design's weight:
+// the points are in no order (their directions are drawn at random), so
+// every n-th is a fair sample, and the light per pixel stays the screen's.
+// Keeping each point's weight, rather than drawing all of them fainter, is
+// what keeps the picture in 8 bits: a point adds 0.2–2.2 levels of 255 to a
+// pixel, and a fainter one would add below half a level, which 8-bit
+// blending rounds away. Where the points fall below a pixel (a preview
+// pane), the drawable cannot tell them apart, and more than kNeededHits hits
+// per pixel and frame are more than it can show: there fewer points are drawn,
+// each carrying the light of a whole number of them (its alpha times that
+// number; 3 in a preview of a 1080-line screen, where a pixel is hit about 7
+// times a frame), which costs what the pixels need rather than what 400,000
+// points cost.
+// Where it stops being exact: a pixel of the drawable stands for a block of
+// the screen's pixels but holds one sample of their light, not their mean, so
+// its noise is one screen pixel's (a scaled-down picture averages the block);
+// heavier points round to 8 bits differently from light ones (a point of
+// three times the weight adds 0.6–6.6 levels, so faint light that the screen
+// rounds away partly survives), and a picture saturates at 255 per pixel where the
+// scaled-down one saturates per screen pixel before averaging. Measured, the
+// mean grey and the share of saturated pixels stay within a quarter of the
+// scaled-down screen's (README, "Every size").
+struct PointPlan {
+  float size;        // pixels across a drawn point
+  float weight;      // the alpha of a drawn point, times the design's
+  uint32_t share;    // points drawn per 2^16 points, in index order
+};
+static constexpr uint32_t kWholeShare = 65536;
+static constexpr double kNeededHits = 2.25;  // point hits per pixel and frame a drawable of sub-pixel points is given
+
+static PointPlan planPoints() {
+  if (standsForHeight == 0) return {kPointSize * pointScale, 1.0f, kWholeShare};
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  double width = viewport[2] > 0 ? viewport[2] : 1, height = viewport[3] > 0 ? viewport[3] : 1;
+  double f = std::sqrt(width * height / (static_cast<double>(standsForWidth) * standsForHeight));
+  double across = static_cast<double>(kPointSize * pointScale) * f;  // p·f
+  // A hair under a whole size is that size (p·f = 2 from 6 × 360 / 1080 in doubles).
+  double drawn = std::ceil(across - 1e-9);
+  if (drawn < 1.0) drawn = 1.0;
+  double share = (across / drawn) * (across / drawn);
+  double hits = share * kPointCount * drawn * drawn / (width * height);
+  // Points of a pixel or more are told apart: all of their share is drawn.
+  // Below, a whole number of points' light in each drawn one. Measured at
+  // 152x112 for 1920x1080 (seed 20240601, 30 s): weights of 2, 3 and 3.5
+  // kept the mean grey within 8 % of the scaled-down screen's, a weight of
+  // 1.39 gave 0.056 against 0.073: the 8-bit blend rounds a fractional
+  // weight's light unevenly.
+  double weight = across < 1.0 ? std::floor(hits / kNeededHits) : 1.0;
+  if (weight < 1.0) weight = 1.0;
+  share /= weight;
+  uint32_t fixedShare = static_cast<uint32_t>(std::lround(share * kWholeShare));
+  if (fixedShare < 1) fixedShare = 1;
+  if (fixedShare > kWholeShare) fixedShare = kWholeShare;
+  return {static_cast<float>(drawn), static_cast<float>(weight), fixedShare};
+}
+
 // Every point at its blended radius along its direction; a negative radius
 // puts it on the far side of the centre. The slot after these four is the
-// one being built and is never drawn.
+// one being built and is never drawn. With a share below the whole, only
+// that share of the points is drawn, chosen by a whole-number accumulator
+// (the same points on every platform), each at the plan's weight.
 static void drawPoints() {
   float w[4];
   splineWeights(w);
   const float* const slots[4] = {keyRadii[keySlot], keyRadii[(keySlot + 1) % kKeySlotCount],
                                  keyRadii[(keySlot + 2) % kKeySlotCount], keyRadii[(keySlot + 3) % kKeySlotCount]};
   Float3 positions[kBlendChunk];
+  PointPlan plan = planPoints();
+  if (standsForHeight != 0) glPointSize(plan.size);
+  uint32_t owed = 0;  // share accumulated toward the next drawn point, in 2^-16 of a point
   glBegin(GL_POINTS);
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
+    if (first == kPointCount / 2 && lastFrameInFlight) {
+      // The same points in the same order: two batches draw what one does.
+      glEnd();
+      waitForLastFrame();
+      glBegin(GL_POINTS);
+    }
     blendChunk(positions, first, slots, w);
     const float(*colors)[4] = pointColors + first;
+    if (plan.share == kWholeShare && plan.weight == 1.0f) {
+      for (int k = 0; k < kBlendChunk; ++k) {
+        glColor4fv(colors[k]);
+        glVertex3fv(&positions[k].x);
+      }
+      continue;
+    }
     for (int k = 0; k < kBlendChunk; ++k) {
-      glColor4fv(colors[k]);
+      owed += plan.share;
+      if (owed < kWholeShare) continue;
+      owed -= kWholeShare;
+      glColor4f(colors[k][0], colors[k][1], colors[k][2], colors[k][3] * plan.weight);
       glVertex3fv(&positions[k].x);
     }
   }
@@ -362,11 +541,7 @@ static void drawFrame() {
 void renderFrame() {
   drawFrame();
   keepPicture();
-  // Nothing else waits for the driver on a surface that is never swapped (on
-  // the kept path the copy does; elsewhere the swap): without a wait a driver
-  // that bins whole frames (llvmpipe) queues frame after frame of 400,000
-  // points, and the still tool grew to 2 GB resident at 320x180.
-  if (unswapped) glFinish();
+  if (unswapped) endUnswappedFrame();
   else glFlush();
 }
 
@@ -389,6 +564,7 @@ PicturePath picturePath() { return path; }
 void setPicturePath(PicturePath chosen) {
   path = chosen;
   pathDecided = false;
+  forgetLastFrame();
   unswapped = false;
   keepAfterPresent = false;
   startsFlat = false;
@@ -409,10 +585,11 @@ static void enterInPlace() {
   startInPlacePicture(viewport[2], viewport[3]);
 }
 
-void drawInPlaceOnUnswappedSurface() {
+void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup) {
   if (pathDecided) return;
   enterInPlace();
   unswapped = true;
+  lookUpFences(lookup);
   pathDecided = true;
 }
 

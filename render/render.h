@@ -36,6 +36,18 @@ void setFixedGlState();
 // called before or after setFixedGlState, and again when the scale changes.
 void setPointScale(float scale);
 
+// The drawable stands for a screenWidth × screenHeight screen (a settings
+// dialog's preview of a monitor, a still made for one): it shows that
+// screen's picture scaled to its own size, with the screen's mean
+// brightness, saturation and composition (its view squeezed to the
+// drawable's shape where the two differ), its points scaled with the
+// picture and, where they fall below a pixel, fewer points drawn, each
+// carrying the light of those left out (render.cpp says how, and where it
+// stops being exact). Takes effect at the next setViewport (the projection)
+// and frame (the points). 0 × 0, the start, is the drawable itself, whose
+// pictures are then exactly as without this call; a side of 0 or less counts as 0 × 0.
+void setPictureStandsFor(int screenWidth, int screenHeight);
+
 // Where the picture lives between frames, decided once per context, before
 // its first frame: the kept texture unless a front end says otherwise below.
 // The first of the two calls below decides; any later call changes nothing
@@ -46,9 +58,17 @@ enum class PicturePath {
 };
 PicturePath picturePath();
 
+using GlFunction = void (*)();
+using GlFunctionLookup = GlFunction (*)(const char* name);  // the window system's GL entry-point lookup
+
 // For a surface that is never swapped (a pbuffer, a framebuffer object):
-// its one colour buffer holds the picture from frame to frame.
-void drawInPlaceOnUnswappedSurface();
+// its one colour buffer holds the picture from frame to frame. No swap paces
+// the frames there, so each waits, halfway through its points, for the one
+// before it to be finished (with the fences of GL_ARB_sync, looked up with
+// lookup, where the context has them; otherwise a glFinish there): at most a
+// frame and a half is ever queued in the driver, and the next frame's work
+// overlaps this one's.
+void drawInPlaceOnUnswappedSurface(GlFunctionLookup lookup);
 
 // For a double-buffered drawable, once on its new context, before the first
 // frame (the show's start-up may be on its way on other threads). swapCopies
@@ -81,9 +101,6 @@ void setPictureLevel(uint8_t level);
 // scale, less than one step of a 5- or 6-bit channel, and the screen stays
 // black. There frames are drawn into an 8-bit RGB framebuffer object of the
 // viewport's size instead, and copied onto the window for presenting.
-using GlFunction = void (*)();
-using GlFunctionLookup = GlFunction (*)(const char* name);  // the window system's GL entry-point lookup
-
 // True when the current draw buffer keeps at least 8 bits per colour channel.
 bool drawBufferHoldsEightBits();
 
@@ -96,7 +113,8 @@ bool startOffscreenPicture(GlFunctionLookup lookup);
 // back buffer, ready for the swap. Does nothing when frames go to the window.
 void presentOffscreenPicture();
 
-// One whole frame into the current draw buffer, ending with glFlush. Expects
+// One whole frame into the current draw buffer, ending with glFlush (on an
+// unswapped surface, with the wait for the frame before it). Expects
 // the fixed state and a viewport set; leaves the projection matrix as it
 // found it.
 void renderFrame();

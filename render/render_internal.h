@@ -23,6 +23,18 @@ bool swapKeepsBackBuffer(SwapFunction swap);
 // gives the new path its picture.
 void setPicturePath(PicturePath path);
 
+// How frames on a surface that is never swapped are waited for; the
+// installed programs keep kFrameBeforeLast. The other choices are for the
+// benchmark that measures it against the floor (no wait at all). Set before
+// drawInPlaceOnUnswappedSurface, which reads it.
+enum class UnswappedWait {
+  kFrameBeforeLast,   // a fence where the driver has one, else a glFinish at the same point
+  kFinishHalfway,     // the glFinish, as on a driver without fences
+  kEveryFrame,        // a glFinish after every frame: the pipeline drained each time
+  kNone,              // only glFlush: nothing bounds the frames queued
+};
+void setUnswappedWait(UnswappedWait wait);
+
 // Gives the offscreen picture (render.h), if in use, the viewport's size and
 // sets it to black.
 void resizeOffscreenPicture(int width, int height);

@@ -3,12 +3,14 @@
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "frontends/glut/leak_check.h"
+#include "frontends/x11/xft_dpi.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "show/show.h"
@@ -65,12 +67,62 @@ static void knowShowWindow() {
   if (previous != onXError) otherErrors = previous;
 }
 
+// A window manager that was killed leaves the root's
+// _NET_SUPPORTING_WM_CHECK naming its check window, which went with its
+// connection. freeglut reads that window's property as it starts, and the
+// read failing (BadWindow, about another client's window) is fatal to it:
+// "Internal error <XGetWindowProperty failled>", status 1, whatever error
+// handler is set, and the show never starts. A property naming no window
+// tells no client anything (a window manager that starts sets its own), so
+// it is removed first, with the server grabbed so that none is set between
+// the look and the removal; a live window manager's is never touched.
+static bool lookedUpMissing = false;
+static int onLookUpError(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow) lookedUpMissing = true;
+  return 0;
+}
+
+static Window windowNamedBy(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && count == 1)
+    named = *reinterpret_cast<unsigned long*>(data);
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+static void clearStaleWindowManagerCheck() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;  // freeglut says there is no display
+  XErrorHandler previous = XSetErrorHandler(onLookUpError);
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Window root = DefaultRootWindow(display);
+  XGrabServer(display);
+  Window named = windowNamedBy(display, root, check);
+  if (named != 0) {
+    XWindowAttributes attributes;
+    lookedUpMissing = false;
+    XGetWindowAttributes(display, named, &attributes);
+    XSync(display, False);
+    if (lookedUpMissing) XDeleteProperty(display, root, check);
+  }
+  XUngrabServer(display);
+  XCloseDisplay(display);
+  XSetErrorHandler(previous);
+}
+
 static void openWindow() {
   // The command line is never looked at: whatever switches a screensaver
   // host passes, every start shows the full-screen animation.
   static char emptyArg[] = "";
   static char* argv[] = {emptyArg, nullptr};
   int argc = 1;
+  clearStaleWindowManagerCheck();
   glutInit(&argc, argv);  // without a display, freeglut says so and exits with status 1
   checkLeaksBeforeToolkitExit();  // sanitizer builds only
   watchForWindowGone();
@@ -81,6 +133,8 @@ static void openWindow() {
   glutCreateWindow(kShowTitle);
   if (glGetString(GL_VERSION) == nullptr) failWith("no usable OpenGL context on this display");
   knowShowWindow();
+  // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
+  setPointScale(xftDesktopScale(glXGetCurrentDisplay()));
   glutFullScreen();
 }
 
@@ -129,22 +183,43 @@ static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(
 static bool windowSeen = true;
 static void onWindowStatus(int state) { windowSeen = state != GLUT_HIDDEN && state != GLUT_FULLY_COVERED; }
 
-static void onDisplay() {}  // every frame is drawn by onIdle
+// Whether the window manager says the window is minimised. Under a
+// compositing manager the X server reports no window as covered, and a
+// window manager that keeps a minimised window mapped (for its thumbnail)
+// says so only in the window's _NET_WM_STATE, which freeglut does not pass
+// on: it is read after every frame and every step, one round trip each.
 // Unseen, nothing is swapped, so no failed request would tell that a host
-// has destroyed the window (freeglut says it is hidden first): after each
-// step the server is asked about it, and a failed answer reaches onXError,
+// has destroyed the window (freeglut says it is hidden first): the read
+// also asks the server about it, and a failed answer reaches onXError,
 // which ends the show there.
-static void askAfterWindow() {
-  XWindowAttributes attributes;
-  XGetWindowAttributes(glXGetCurrentDisplay(), showWindow, &attributes);
+static bool windowHidden = false;
+static void askWhetherHidden() {
+  Display* display = glXGetCurrentDisplay();
+  static Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  static Atom hiddenState = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool hidden = false;
+  if (XGetWindowProperty(display, showWindow, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_ATOM && format == 32) {
+    const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == hiddenState;
+  }
+  if (data != nullptr) XFree(data);
+  windowHidden = hidden;
 }
+
+static void onDisplay() {}  // every frame is drawn by onIdle
 
 // Unseen, an idle call with no step due rests a millisecond rather than
 // polling the clock flat out for the rest of the frame's time.
 static void onIdle() {
-  if (windowSeen) idleShow(present);
-  else if (idleShowUndrawn(0)) askAfterWindow();
-  else platformSleep(1);
+  bool stepped = windowSeen && !windowHidden ? idleShow(present) : idleShowUndrawn(0);
+  if (stepped) askWhetherHidden();
+  else if (!windowSeen || windowHidden) platformSleep(1);
 }
 static void onReshape(int width, int height) { resizeShow(width, height); }
 static void onKeyboard(unsigned char, int, int) { if (pressEndsShow()) std::exit(0); }

@@ -151,3 +151,5 @@ void readFrame(uint8_t* rgb, int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }
+
+GlFunction lookUpOffscreenGl(const char* name) { return eglGetProcAddress(name); }

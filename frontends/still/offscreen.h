@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "render/render.h"
+
 enum class SurfaceChoice {
   kAny,                 // a pbuffer when a config offers one of the size, else a framebuffer object
   kFramebufferObject,   // always a framebuffer object on a surfaceless context
@@ -17,3 +19,6 @@ bool openOffscreen(int width, int height, SurfaceChoice choice, char* message, i
 
 // The colour buffer as 8-bit RGB, rows bottom-up as GL stores them, tightly packed.
 void readFrame(uint8_t* rgb, int width, int height);
+
+// The context's GL entry points by name (eglGetProcAddress), for the renderer.
+GlFunction lookUpOffscreenGl(const char* name);

@@ -8,7 +8,8 @@
 #include "quillora_version.h"
 
 const char kUsageText[] =
-    "usage: quillora-still [--seed N] [--seconds T] [--size WxH] [--frames K] [--trail N] --output FILE.png\n"
+    "usage: quillora-still [--seed N] [--seconds T] [--size WxH] [--as-seen-on WxH] [--frames K] [--trail N]\n"
+    "                      --output FILE.png\n"
     "\n"
     "Writes the picture that the Quillora screensaver, seeded with N, shows T seconds\n"
     "after start-up, rendered offscreen at a steady virtual 60 frames per second.\n"
@@ -17,6 +18,10 @@ const char kUsageText[] =
     "                seconds, as the screensaver does; the seed used is printed on stderr)\n"
     "  --seconds T   time after start-up, 0..86400, to the millisecond (default 25)\n"
     "  --size WxH    picture size in pixels, each side 16..8192 (default 1280x720)\n"
+    "  --as-seen-on WxH\n"
+    "                the screen the picture stands for, each side 16..8192 (default:\n"
+    "                the picture's own size): the picture is what that screen shows,\n"
+    "                scaled to --size, as a settings dialog's preview of it is\n"
     "  --frames K    write K consecutive frames, 1..99999, starting with the one at T,\n"
     "                as FILE-00001.png, FILE-00002.png, ... (default: one frame, FILE.png)\n"
     "  --trail N     draw only the last N frames before T, 1..99999 (see below)\n"
@@ -44,7 +49,8 @@ const char kUsageText[] =
     "time up to a day takes seconds.\n"
     "The same arguments always give the same bytes.\n"
     "\n"
-    "Exit status: 0 done, 1 rendering or writing failed, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 rendering or writing failed (this text or the version\n"
+    "included), 2 bad arguments.\n";
 
 static void say(char* message, int size, const char* fmt, const char* a, const char* b = "") {
   std::snprintf(message, static_cast<size_t>(size), fmt, a, b);
@@ -106,18 +112,19 @@ static bool endsWithPng(const char* path) {
 }
 
 ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* message, int size) {
-  bool secondsGiven = false, sizeGiven = false, trailGiven = false;
+  bool secondsGiven = false, sizeGiven = false, trailGiven = false, seenOnGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* opt = argv[i];
     if (std::strcmp(opt, "--help") == 0 || std::strcmp(opt, "-h") == 0) return ParseResult::kHelp;
     if (std::strcmp(opt, "--version") == 0) {
-      std::snprintf(message, static_cast<size_t>(size), "quillora-still %s", kQuilloraVersion);
+      std::snprintf(message, static_cast<size_t>(size), "quillora-still %s\n%s", kQuilloraVersion, kQuilloraCopyright);
       return ParseResult::kVersion;
     }
     bool* given = nullptr;
     if (std::strcmp(opt, "--seed") == 0) given = &options.seedGiven;
     else if (std::strcmp(opt, "--seconds") == 0) given = &secondsGiven;
     else if (std::strcmp(opt, "--size") == 0) given = &sizeGiven;
+    else if (std::strcmp(opt, "--as-seen-on") == 0) given = &seenOnGiven;
     else if (std::strcmp(opt, "--frames") == 0) given = &options.sequence;
     else if (std::strcmp(opt, "--trail") == 0) given = &trailGiven;
     else if (std::strcmp(opt, "--output") == 0) given = nullptr;
@@ -157,6 +164,12 @@ ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* mes
       if (!parseSize(value, options.width, options.height, outOfRange)) {
         say(message, size,
             outOfRange ? "--size '%s' has a side outside 16..8192" : "--size '%s' is not WIDTHxHEIGHT", value);
+        return ParseResult::kError;
+      }
+    } else if (std::strcmp(opt, "--as-seen-on") == 0) {
+      if (!parseSize(value, options.seenOnWidth, options.seenOnHeight, outOfRange)) {
+        say(message, size,
+            outOfRange ? "--as-seen-on '%s' has a side outside 16..8192" : "--as-seen-on '%s' is not WIDTHxHEIGHT", value);
         return ParseResult::kError;
       }
     } else if (std::strcmp(opt, "--trail") == 0) {

@@ -1,4 +1,5 @@
 #include "frontends/still/output.h"
+#include "frontends/still/output_internal.h"
 
 #include <png.h>
 
@@ -41,8 +42,10 @@ static void onReadWarning(png_structp, png_const_charp) {}
 // Reads the file back with libpng and compares it, pixel for pixel, with the
 // picture meant (rgb, rows bottom-up): anything else in the file, a stray
 // write into its descriptor or a short write nobody reported, is a failure
-// and never a success.
-static bool fileHoldsPicture(const char* path, const uint8_t* rgb, int width, int height) {
+// and never a success. The rows can all be there with the file cut short or
+// damaged after them (the last data chunk's checksum, the end chunk), which
+// only the read to the end finds.
+bool fileHoldsPicture(const char* path, const uint8_t* rgb, int width, int height) {
   static uint8_t row[kMaxSide * 3];
   FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;

@@ -22,8 +22,9 @@ static uint8_t* pixels = nullptr;  // one frame of 8-bit RGB, allocated once
 static uint64_t framesDone = 0;  // frames presented, or passed undrawn
 
 // A pbuffer has a single colour buffer and the framebuffer object one
-// renderbuffer: the renderer's glFlush has finished the frame, nothing is
-// swapped, and the next frame fades this one in place.
+// renderbuffer: nothing is swapped, and the next frame fades this one in
+// place (the renderer bounds the frames queued; reading the picture back
+// waits for the last).
 static void present() { ++framesDone; }
 
 // Virtual time at which frame n (1, 2, ...) is due: floor(n × 1000 / 60) ms,
@@ -192,9 +193,11 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   // start says only what went wrong.
   if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
   // The surface is never swapped: it holds the picture from frame to frame.
-  drawInPlaceOnUnswappedSurface();
+  drawInPlaceOnUnswappedSurface(lookUpOffscreenGl);
   virtualNowMs = 0;
   startShow(seed);
+  // Without --as-seen-on nothing is asked: the picture is the one drawn for its own size.
+  if (o.seenOnHeight != 0) setPictureStandsFor(o.seenOnWidth, o.seenOnHeight);
   resizeShow(o.width, o.height);
   if (firstDrawnFrame(o) > 1) setShowPicture(kOldLightLevel);
 

@@ -355,6 +355,33 @@ static int runFullScreen(HINSTANCE instance) {
   }
 }
 
+// A preview stands for the monitor its settings dialog is on (the nearest,
+// should the dialog be off every monitor): it shows that monitor's picture
+// scaled down to the preview. The monitor's size is in physical pixels, as
+// the preview's is (the program is per-monitor DPI aware). A change (the
+// dialog moved to another monitor, or the monitor's mode changed) restarts
+// the picture at the new scale.
+static int previewScreenWidth = 0, previewScreenHeight = 0;
+static void standForMonitorOf(HWND window, HWND parent) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  HMONITOR monitor = MonitorFromWindow(parent, MONITOR_DEFAULTTONEAREST);
+  if (monitor == nullptr || !GetMonitorInfoA(monitor, &info)) return;
+  int width = info.rcMonitor.right - info.rcMonitor.left, height = info.rcMonitor.bottom - info.rcMonitor.top;
+  if (width == previewScreenWidth && height == previewScreenHeight) return;
+  previewScreenWidth = width;
+  previewScreenHeight = height;
+  setPictureStandsFor(width, height);
+#if defined(QUILLORA_SCR_PROBE)
+  std::fprintf(stderr, "preview stands for %dx%d\n", width, height);
+  std::fflush(stderr);
+#endif
+  if (!showStarted) return;  // finishShowOn sets the viewport
+  RECT client;
+  GetClientRect(window, &client);
+  resizeShow(client.right, client.bottom);
+}
+
 static int runPreview(HINSTANCE instance, const ScrCommand& command) {
   HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
   if (!command.hasWindow || !IsWindow(parent)) return 1;
@@ -365,11 +392,13 @@ static int runPreview(HINSTANCE instance, const ScrCommand& command) {
   HWND window = CreateWindowExA(0, kWindowClass, kShowTitle, WS_CHILD | WS_VISIBLE, 0, 0, client.right,
                                 client.bottom, parent, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
+  standForMonitorOf(window, parent);
   finishShowOn(window, parent);
   for (;;) {
     handlePendingMessages();
     if (!IsWindow(parent)) return 0;  // the settings dialog went away
     followParentSize(window, parent);
+    standForMonitorOf(window, parent);
     followDpi(dpiOfWindow(parent));  // the dialog's scale: it may have moved to another monitor
     idleFor(parentSeen(parent));
   }

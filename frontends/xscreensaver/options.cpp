@@ -25,7 +25,8 @@ const char kUsageText[] =
     "that), ends at once on SIGTERM, SIGINT or SIGHUP, and ends with status 0 when\n"
     "its window is destroyed.\n"
     "\n"
-    "Exit status: 0 ended, 1 bad arguments or no usable window, display or OpenGL.\n";
+    "Exit status: 0 ended, 1 bad arguments, no usable window, display or OpenGL,\n"
+    "or this text or the version that cannot be written.\n";
 
 // An X resource id: hex with 0x or 0X, or decimal; not 0, at most 32 bits.
 static bool parseWindowId(const char* text, unsigned long& id) {
@@ -62,7 +63,8 @@ ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, W
       return ParseResult::kHelp;
     }
     if (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-version") == 0) {
-      std::snprintf(message, static_cast<size_t>(messageSize), "quillora-xscreensaver %s", kQuilloraVersion);
+      std::snprintf(message, static_cast<size_t>(messageSize), "quillora-xscreensaver %s\n%s", kQuilloraVersion,
+                    kQuilloraCopyright);
       return ParseResult::kVersion;
     }
     if (named(arg, "--root")) {

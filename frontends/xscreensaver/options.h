@@ -15,7 +15,7 @@ enum class ParseResult { kRun, kHelp, kVersion, kError };
 // XSCREENSAVER_WINDOW names one; 0 means the screen's root window).
 // --window-id wins over --root, and the last --window-id over earlier ones. On
 // kError, message holds one line (no newline) naming the offending argument;
-// on kVersion, the version line.
+// on kVersion, the version's lines (no final newline).
 ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, WindowChoice& choice,
                          unsigned long& windowId, char* message, int messageSize);
 

@@ -6,13 +6,16 @@
 // window.
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -31,6 +34,9 @@ constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
 static int drawnWidth = 0, drawnHeight = 0;
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
+static bool windowHidden = false;    // the window manager's _NET_WM_STATE says _NET_WM_STATE_HIDDEN (minimised)
+static Atom wmState = None;          // _NET_WM_STATE
+static Atom wmStateHidden = None;    // _NET_WM_STATE_HIDDEN
 
 [[noreturn]] static void fail(const char* what) {
   std::fprintf(stderr, "quillora-xscreensaver: %s\n", what);
@@ -42,12 +48,22 @@ static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it c
   std::exit(1);
 }
 
+// The help or the version on stdout, and the end. A write that fails
+// (stdout a full disk, /dev/full) is said on stderr: status 1.
+[[noreturn]] static void printAndEnd(const char* text, const char* end) {
+  std::fputs(text, stdout);
+  std::fputs(end, stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) std::exit(0);
+  std::fprintf(stderr, "quillora-xscreensaver: cannot write to standard output: %s\n", std::strerror(errno));
+  std::exit(1);
+}
+
 static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned long& id) {
   char message[256];
   switch (parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), choice, id, message, sizeof message)) {
     case ParseResult::kRun: return;
-    case ParseResult::kHelp: std::fputs(kUsageText, stdout); std::exit(0);
-    case ParseResult::kVersion: std::puts(message); std::exit(0);
+    case ParseResult::kHelp: printAndEnd(kUsageText, "");
+    case ParseResult::kVersion: printAndEnd(message, "\n");
     case ParseResult::kError: fail(message);
   }
 }
@@ -94,6 +110,8 @@ static void openDisplay() {
   XSetIOErrorHandler(onXConnectionLost);
   int eventBase = 0;
   if (!glXQueryExtension(display, &glxErrorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
+  // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
+  setPointScale(xftDesktopScale(display));
 }
 
 // GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
@@ -176,17 +194,40 @@ static void chooseWindow(WindowChoice choice, unsigned long id) {
   window = id != 0 ? id : DefaultRootWindow(display);
 }
 
+// Whether the window manager says the window is minimised: under a
+// compositing manager the X server reports no window as covered, and a
+// window manager that keeps a minimised window mapped (for its thumbnail)
+// says so only in _NET_WM_STATE. A window without the property is not.
+static bool readWindowHidden() {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool hidden = false;
+  if (XGetWindowProperty(display, window, wmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_ATOM && format == 32) {
+    const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == wmStateHidden;
+  }
+  if (data != nullptr) XFree(data);
+  return hidden;
+}
+
 // The window's size and visual; a window that does not exist, or one that
 // cannot be drawn in, is a bad argument here, not an ending.
 static XWindowAttributes readWindow() {
-  // Only the structure (size changes, destruction, mapping) and whether it
-  // can be seen; chosen before the state is read, so that no change between
-  // the two goes unheard. Keys, buttons and pointer motion are the host's
-  // to watch.
-  XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask);
+  // Only the structure (size changes, destruction, mapping), whether it
+  // can be seen and its properties (the window manager's state); chosen
+  // before the state is read, so that no change between the two goes
+  // unheard. Keys, buttons and pointer motion are the host's to watch.
+  XSelectInput(display, window, StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || windowGone) failWindow("there is no window", window);
   windowSeen = true;
+  wmState = XInternAtom(display, "_NET_WM_STATE", False);
+  wmStateHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+  windowHidden = readWindowHidden();
   if (attributes.c_class == InputOnly) failWindow("nothing can be drawn in the InputOnly window", window);
   windowMapped = attributes.map_state == IsViewable;
   return attributes;
@@ -248,6 +289,32 @@ static void choosePicturePath(const XWindowAttributes& attributes) {
                                present);
 }
 
+// The screen a window stands for: its X screen's size (the root window's).
+// Kept apart from the rest so that a query of the monitor that holds the
+// window can take its place.
+static void screenOfWindow(const XWindowAttributes& attributes, int& width, int& height) {
+  width = WidthOfScreen(attributes.screen);
+  height = HeightOfScreen(attributes.screen);
+}
+
+// A window the host gives is a preview when it is a child of a window other
+// than the root (a pane in a settings dialog: XScreenSaver's and MATE's), or
+// when it covers less than a quarter of its screen: it then shows the
+// screen's picture scaled down to it. A full-screen host's window is a child
+// of the root as big as the screen; a window of our own is for trying the
+// show at its own size.
+static void standForScreenIfPreview(WindowChoice choice, const XWindowAttributes& attributes) {
+  if (choice == WindowChoice::kOwn) return;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool child = XQueryTree(display, window, &root, &parent, &children, &count) && parent != 0 && parent != root;
+  if (children != nullptr) XFree(children);
+  int width = 0, height = 0;
+  screenOfWindow(attributes, width, height);
+  bool small = static_cast<double>(attributes.width) * attributes.height < 0.25 * width * height;
+  if (child || small) setPictureStandsFor(width, height);
+}
+
 // The show follows the drawable's size: first, and on every change.
 static void followSize(int width, int height) {
   if (width == drawnWidth && height == drawnHeight) return;
@@ -272,6 +339,8 @@ static void handleEvents() {
       windowMapped = false;
     } else if (event.type == VisibilityNotify && event.xvisibility.window == window) {
       windowCovered = event.xvisibility.state == VisibilityFullyObscured;
+    } else if (event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == wmState) {
+      windowHidden = readWindowHidden();
     } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
       endQuietly();
     } else if (event.type == ClientMessage && deleteWindow != None && event.xclient.message_type == protocols &&
@@ -283,15 +352,15 @@ static void handleEvents() {
 }
 
 // The show's idle call whenever no events are waiting; while the window
-// cannot be seen (unmapped, or covered entirely) the show steps on but draws
-// nothing, resting as after a frame. When less than a step is owed it does
+// cannot be seen (unmapped, covered entirely, or minimised) the show steps
+// on but draws nothing, resting as after a frame. When less than a step is owed it does
 // not rest; a millisecond's rest then keeps the loop from spinning on the
 // clock (the show measures the time itself, so no step is lost and none is
 // added).
 [[noreturn]] static void runShow() {
   for (;;) {
     handleEvents();
-    bool seen = windowMapped && !windowCovered;
+    bool seen = windowMapped && !windowCovered && !windowHidden;
     if (!(seen ? idleShow(present) : idleShowUndrawn(0))) platformSleep(1);
   }
 }
@@ -310,6 +379,7 @@ int main(int argc, char** argv) {
   choosePicturePath(attributes);
   choosePictureBuffer();
   finishShow();
+  standForScreenIfPreview(choice, attributes);
   followSize(attributes.width, attributes.height);
   runShow();
 }

@@ -11,10 +11,16 @@
 #            either, one line and status 1;
 #   starved  pinned to one CPU shared with two busy loops, so that every idle
 #            call owes a step and draws: it must still fill the screen, show
-#            and end on input.
-# usage: glut_hostile.sh path/to/quillora
+#            and end on input;
+#   stale    the root names a window manager's check window that has gone
+#            (a window manager killed): freeglut's read of it fails with
+#            BadWindow, an error about another client's window, which must
+#            not end the show: it shows, says nothing, and a key ends it;
+#            a live window manager's check window stays named.
+# usage: glut_hostile.sh path/to/quillora path/to/quillora_stale_wm_check
 set -u
 bin=$1
+stale_wm_check=$2
 here=$(cd "$(dirname "$0")" && pwd)
 xvfb=$here/../support/with-xvfb
 . "$here/../support/x-session.sh"
@@ -132,14 +138,38 @@ starved_run() {
   echo "starved: input sent $tries time(s) before it armed"
 }
 
-case ${2:-} in
-  --inner) "${3}_run"; exit $((failures > 0)) ;;
+stale_run() {
+  local check
+  check=$("$stale_wm_check") || { fail "stale check window: cannot make one"; return; }
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "$check" || { fail "stale check window: the root does not name $check"; return; }
+  xwininfo -id "$check" >/dev/null 2>&1 && { fail "stale check window: $check still exists"; return; }
+  "$bin" 2>"$tmp/err" &
+  pid=$!
+  shown "stale check window $check" || { echo "stderr: $(head -c 300 "$tmp/err")"; wait "$pid" 2>/dev/null; pid=; return; }
+  ends_on_key "stale check window $check"
+  [ -s "$tmp/err" ] && fail "stale check window: wrote on stderr: $(head -c 300 "$tmp/err")"
+
+  "$stale_wm_check" live >"$tmp/live" &
+  local wm=$!
+  wait_until "$window_deadline" test -s "$tmp/live" || { fail "live check window: none made"; kill "$wm"; return; }
+  check=$(cat "$tmp/live")
+  "$bin" 2>"$tmp/err" &
+  pid=$!
+  shown "live check window $check" && ends_on_key "live check window $check"
+  if xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "$check"; then echo "ok: a live check window stays named on the root"
+  else fail "live check window: the root no longer names $check"; fi
+  kill "$wm"; wait "$wm" 2>/dev/null
+}
+
+case ${3:-} in
+  --inner) "${4}_run"; exit $((failures > 0)) ;;
 esac
 
-"$xvfb" 1280x720 "$0" "$bin" --inner closed || failures=$((failures + 1))
-"$xvfb" 1280x720 "$0" "$bin" --inner close || failures=$((failures + 1))
-"$xvfb" 1280x720x16 "$0" "$bin" --inner depth16 || failures=$((failures + 1))
-"$xvfb" 1280x720 "$0" "$bin" --inner starved || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner closed || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner close || failures=$((failures + 1))
+"$xvfb" 1280x720x16 "$0" "$bin" "$stale_wm_check" --inner depth16 || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner starved || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner stale || failures=$((failures + 1))
 
 [ "$failures" = 0 ] && echo "hostile surroundings: every check passed" || echo "hostile surroundings: $failures check(s) failed"
 exit $((failures > 0))

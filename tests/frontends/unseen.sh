@@ -3,20 +3,22 @@
 # the program (a test build of quillora or quillora-xscreensaver with the
 # frame seam, tests/support/frame_seam.cpp, which reports its step and swap
 # counts) runs in its window on a 640x480 Xvfb; the window is unmapped, then
-# mapped again, then covered entirely by another window, then uncovered, and
-# last unmapped and destroyed, which must end it quietly.
+# mapped again, then covered entirely by another window, then uncovered,
+# then marked minimised in its _NET_WM_STATE and unmarked, and last unmapped
+# and destroyed, which must end it quietly.
 # While unseen the swap count must not move while the step count does; once
 # seen again it must draw again. The picture's path is forced to PATH (kept
 # or in-place) and must be the one the program says it took.
-# usage: unseen.sh path/to/program kept|in-place
+# usage: unseen.sh path/to/program kept|in-place path/to/quillora_wm_state
 set -u
 program=$1
 path=$2
+wm_state=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/x-session.sh"
 
-if [ "${3:-}" != --inner ]; then
-  exec "$here/../support/with-xvfb" 640x480 "$0" "$program" "$path" --inner
+if [ "${4:-}" != --inner ]; then
+  exec "$here/../support/with-xvfb" 640x480 "$0" "$program" "$path" "$wm_state" --inner
 fi
 
 tmp=$(mktemp -d)
@@ -73,6 +75,15 @@ wait_until "$window_deadline" sh -c 'xdotool search --name "^quillora-cover$" >/
 unseen "covered"
 kill "$cover"; wait "$cover" 2>/dev/null; cover=
 seen_again "uncovered"
+
+# Minimised by a window manager that keeps the window mapped (a compositing
+# one, under which the server reports no window as covered): it says so in
+# the window's _NET_WM_STATE, set here as such a window manager sets it,
+# among the window's other states; taken away, frames come back.
+"$wm_state" "$wid" _NET_WM_STATE_ABOVE _NET_WM_STATE_HIDDEN
+unseen "marked hidden (_NET_WM_STATE_HIDDEN)"
+"$wm_state" "$wid" _NET_WM_STATE_ABOVE
+seen_again "no longer marked hidden"
 
 # Destroyed while nobody can see it (a host closing its window): with no
 # frame swapped, it must still notice and end quietly with status 0.

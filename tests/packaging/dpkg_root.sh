@@ -54,9 +54,9 @@ for page in "$root"/usr/share/man/man*/*.gz; do
 done
 
 # The installed programs, from their installed paths.
-out=$("$root/usr/libexec/xscreensaver/quillora" --version 2>&1)
+out=$("$root/usr/libexec/xscreensaver/quillora" --version 2>&1 | head -n1)  # then the licence line
 [ "$out" = "quillora-xscreensaver $version" ] || fail "the display mode's --version says '$out'"
-out=$("$root/usr/bin/quillora-still" --version 2>&1)
+out=$("$root/usr/bin/quillora-still" --version 2>&1 | head -n1)
 [ "$out" = "quillora-still $version" ] || fail "quillora-still --version says '$out'"
 "$root/usr/bin/quillora-still" --seed 1 --seconds 0.2 --size 64x64 --output "$root/still.png" >/dev/null 2>&1 \
   && [ -s "$root/still.png" ] || fail "the installed quillora-still wrote no picture"

@@ -86,10 +86,10 @@ for f in $programs; do
         *) fail "$f ends with $status, saying '$out'" ;;
       esac ;;
     libexec/xscreensaver/quillora)
-      out=$("$prefix/$f" --version 2>&1)
+      out=$("$prefix/$f" --version 2>&1 | head -n1)  # the licence line after it: tests/frontends/program_info_test.cpp
       [ "$out" = "quillora-xscreensaver $version" ] && echo "ok: $f --version: $out" || fail "$f --version says '$out'" ;;
     *)
-      out=$("$prefix/$f" --version 2>&1)
+      out=$("$prefix/$f" --version 2>&1 | head -n1)  # the licence line after it: tests/frontends/program_info_test.cpp
       [ "$out" = "$(basename "$f") $version" ] && echo "ok: $f --version: $out" || fail "$f --version says '$out'" ;;
   esac
 done

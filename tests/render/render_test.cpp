@@ -114,3 +114,44 @@ TEST_F(RenderTest, ProjectionFollowsTheWindowAndSurvivesZeroSides) {
   resizeShow(kSize, kSize);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// A 200×200 drawable standing for a larger or smaller square screen: the
+// picture scaled by f = 200 / its side, points of 6f pixels drawn ⌈6f⌉
+// wide. Four lit points at the centre: at 2400 (6f = 0.5) a quarter of the
+// points is drawn (hits 0.25 × 400,000 / 40,000 = 2.5 a pixel, under twice
+// 2.25: each at the design's weight), so one of the four lights one pixel.
+// The screen's view is squeezed to the drawable: a 1600×900 screen gives the
+// projection its aspect. 0×0 is the drawable itself again.
+TEST_F(RenderTest, PointsFollowTheScreenTheDrawableStandsFor) {
+  for (int i = 0; i < 4; ++i) {
+    pointDirs[i] = {0.0f, 0.0f, 0.0f};
+    pointColors[i][0] = pointColors[i][1] = pointColors[i][2] = pointColors[i][3] = 1.0f;
+  }
+  struct Case { int screen; float size; int lit; } cases[] = {{600, 2.0f, 4}, {200, 6.0f, 36}, {100, 12.0f, 144}, {2400, 1.0f, 1}};
+  for (const Case& c : cases) {
+    setPictureStandsFor(c.screen, c.screen);
+    resizeShow(kSize, kSize);
+    clearBackBuffer(0);
+    renderFrame();
+    GLfloat size = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, c.size) << "standing for " << c.screen;
+    std::vector<uint8_t> px = readBackBuffer(kSize, kSize);
+    int lit = 0;
+    for (size_t k = 0; k < px.size(); k += 3) lit += px[k] > 128;
+    EXPECT_EQ(lit, c.lit) << "standing for " << c.screen;
+  }
+  setPictureStandsFor(1600, 900);
+  resizeShow(kSize, kSize);
+  GLfloat m[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  EXPECT_NEAR(m[0], std::sqrt(3.0) * 900.0 / 1600.0, 1e-5);
+  setPictureStandsFor(0, 0);
+  resizeShow(kSize, kSize);
+  GLfloat size = 0.0f;
+  glGetFloatv(GL_POINT_SIZE, &size);
+  EXPECT_EQ(size, kPointSize);
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  EXPECT_NEAR(m[0], std::sqrt(3.0), 1e-5);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

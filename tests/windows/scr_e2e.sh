@@ -16,7 +16,8 @@
 #             covers the new screen and lights its new part
 #   dpi       the tests' build (quillora-probe.scr) draws points of 6 pixels at
 #             wine's LogPixels 96, of 9 after WM_DPICHANGED to 144 dpi, and of 12
-#             at 192, full screen and in a preview
+#             at 192, full screen and in a preview; the preview stands for the
+#             monitor its parent is on
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
 #   nofbo     the same screen with an OpenGL without framebuffer objects: a box
 #             that says why nothing can be drawn, status 1
@@ -346,6 +347,10 @@ scenario_dpi() {
   said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
   [ "$said" = "point size 12 at 192 dpi" ] && pass "the preview at LogPixels 192: $said" \
     || fail "the preview at LogPixels 192 says '$said', not 'point size 12 at 192 dpi'"
+  # It stands for the monitor its dialog is on: the screen's $size.
+  said=$(grep -m1 'preview stands for' "$tmp/probe" | tr -d '\r')
+  [ "$said" = "preview stands for $size" ] && pass "the preview: $said" \
+    || fail "the preview says '$said', not 'preview stands for $size'"
   kill "$pid" 2>/dev/null
 }
 

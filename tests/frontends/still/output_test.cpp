@@ -1,7 +1,9 @@
 // The still tool's PNG output in-process, on a real EGL surface: a picture
 // that is not symmetric top to bottom comes out the right way up, GL's
-// bottom row as the file's last; and the file has the properties a picture
-// file should: 8-bit RGB, the size asked, the permissions of any new file.
+// bottom row as the file's last; the file has the properties a picture
+// file should: 8-bit RGB, the size asked, the permissions of any new file;
+// and the check that reads it back takes a file damaged after its rows for
+// no picture.
 
 #include <png.h>
 #include <sys/stat.h>
@@ -13,11 +15,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontends/still/offscreen.h"
 #include "frontends/still/output.h"
+#include "frontends/still/output_internal.h"
 
 namespace {
 
@@ -74,8 +79,8 @@ class StillOutput : public ::testing::Test {
   std::string path = testing::TempDir() + "quillora-output-test-" + std::to_string(getpid()) + ".png";
   void TearDown() override { unlink(path.c_str()); }
 
+  std::vector<uint8_t> rgb = std::vector<uint8_t>(kWidth * kHeight * 3);
   bool writePicture(char* message, int size) {
-    std::vector<uint8_t> rgb(kWidth * kHeight * 3);
     readFrame(rgb.data(), kWidth, kHeight);
     return beginOutput(path.c_str(), message, size) &&
            finishOutput(path.c_str(), rgb.data(), kWidth, kHeight, message, size);
@@ -123,6 +128,46 @@ TEST_F(StillOutput, TheFileIsAnEightBitRgbPngWithTheUsersPermissions) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     unlink(path.c_str());
   }
+}
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A PNG ends with the checksum of its last data chunk and then the end
+// chunk, 12 bytes: length 0, "IEND", its checksum (AE 42 60 82). Damage
+// there leaves every row readable; the file is still no whole picture.
+TEST_F(StillOutput, TheReadBackTakesAFileDamagedAfterItsRowsForNoPicture) {
+  drawTopBand();
+  char message[512];
+  ASSERT_TRUE(writePicture(message, sizeof message)) << message;
+  const std::string whole = readBytes(path);
+  ASSERT_GT(whole.size(), 12u);
+  ASSERT_EQ(whole.substr(whole.size() - 12), std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12));
+  EXPECT_TRUE(fileHoldsPicture(path.c_str(), rgb.data(), kWidth, kHeight)) << "the file as written";
+  struct Damage {
+    const char* what;
+    size_t keep;  // bytes kept from the start
+    long flip;    // the byte inverted, counted from the end (-1: none)
+  } damages[] = {
+      {"the end chunk's checksum wrong", whole.size(), 1},
+      {"the end chunk missing", whole.size() - 12, -1},
+      {"the file cut inside the end chunk", whole.size() - 6, -1},
+      {"the last data chunk's checksum wrong", whole.size(), 13},
+  };
+  std::string damagedPath = path + ".damaged.png";
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string bytes = whole;
+    if (d.flip > 0) bytes[bytes.size() - static_cast<size_t>(d.flip)] ^= '\xff';
+    bytes.resize(d.keep);
+    std::ofstream(damagedPath, std::ios::binary) << bytes;
+    EXPECT_FALSE(fileHoldsPicture(damagedPath.c_str(), rgb.data(), kWidth, kHeight));
+  }
+  unlink(damagedPath.c_str());
 }
 
 }  // namespace

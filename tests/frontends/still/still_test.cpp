@@ -296,15 +296,25 @@ constexpr long kQuarantineKb = 256 * 1024;
 #else
 constexpr long kQuarantineKb = 0;
 #endif
+// The same with a GL that has no fences (3.1, GL_ARB_sync hidden), where
+// the tool waits for the frame before by finishing.
 TEST(StillMemory, ManyFramesTakeNoMoreMemoryThanOne) {
-  ScratchDir dir;
-  ToolRun one = runStill(stillArgs("7", "0.02", dir / "one.png"));
-  ToolRun many = runStill(stillArgs("7", "2", dir / "many.png"));
-  ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(many.status, 0) << many.err;
-  EXPECT_LE(many.peakResidentKb, one.peakResidentKb + kQuarantineKb + 64 * 1024)
-      << "peak resident " << many.peakResidentKb / 1024 << " MiB after 120 frames, " << one.peakResidentKb / 1024
-      << " MiB after one";
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+  } cases[] = {{"fences", {}},
+               {"no fences", {"MESA_GL_VERSION_OVERRIDE=3.1", "MESA_EXTENSION_OVERRIDE=-GL_ARB_sync"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ToolRun one = runStill(stillArgs("7", "0.02", dir / "one.png"), c.env);
+    ToolRun many = runStill(stillArgs("7", "2", dir / "many.png"), c.env);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_LE(many.peakResidentKb, one.peakResidentKb + kQuarantineKb + 64 * 1024)
+        << "peak resident " << many.peakResidentKb / 1024 << " MiB after 120 frames, " << one.peakResidentKb / 1024
+        << " MiB after one";
+  }
 }
 
 TEST(StillDeterminism, TwoSeedsGiveDifferentPictures) {
@@ -581,6 +591,9 @@ TEST(StillErrors, BadInputGivesOneLineAnExitStatusAndNoFile) {
       {"width below 16", {"--size", "15x100", "--output", "@"}, 2, "--size '15x100' has a side outside 16..8192"},
       {"height above 8192", {"--size", "100x8193", "--output", "@"}, 2, "--size '100x8193' has a side outside"},
       {"size without height", {"--size", "640", "--output", "@"}, 2, "--size '640' is not WIDTHxHEIGHT"},
+      {"screen without height", {"--as-seen-on", "1920", "--output", "@"}, 2, "--as-seen-on '1920' is not WIDTHxHEIGHT"},
+      {"screen above 8192", {"--as-seen-on", "9000x5000", "--output", "@"}, 2,
+       "--as-seen-on '9000x5000' has a side outside 16..8192"},
       {"zero frames", {"--frames", "0", "--output", "@"}, 2, "--frames '0' is not a whole number from 1 to 99999"},
       {"zero trail", {"--trail", "0", "--output", "@"}, 2, "--trail '0' is not a whole number from 1 to 99999"},
       {"trail not a number", {"--trail", "all", "--output", "@"}, 2, "--trail 'all' is not a whole number"},

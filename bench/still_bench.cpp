@@ -1,0 +1,102 @@
+// quillora-still's frames in flight: the tool's wait (each frame waits for
+// the one before it) against the floor (no wait at all, the frames queued
+// without bound), both as whole processes of bench/floor/still_waits.cpp,
+// alternating run by run so that a change in the machine's load falls on
+// both. Two renders at the tool's default 1280x720: a day in with --trail 40
+// (arg 0), and a full 2 s render, 120 frames (arg 1). Reported: the median
+// and the best seconds of each, their ratio (goal <= 1.05), and the peak
+// resident size of each (goal: at most one frame's + 64 MiB). The waits the
+// tool did not take are measured the same way for comparison (arg 2: a
+// finish every frame, the old wait; a finish halfway through the next
+// frame, the fallback for a driver without fences), 2 s renders only. Needs
+// no display.
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct StillRun {
+  bool ok = false;
+  double seconds = 0.0;
+  double peakMiB = 0.0;
+};
+
+StillRun runStillWith(const char* wait, const std::vector<std::string>& args) {
+  std::string out = "/tmp/quillora-still-bench-" + std::to_string(getpid()) + ".png";
+  std::vector<std::string> all = {QUILLORA_STILL_WAITS, wait, "--seed", "1766361600", "--output", out};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  StillRun r;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, QUILLORA_STILL_WAITS, nullptr, nullptr, argv.data(), environ) != 0) return r;
+  int status = 0;
+  struct rusage usage = {};
+  if (wait4(pid, &status, 0, &usage) != pid) return r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  unlink(out.c_str());
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// One sample of each of the waits named, in turn, per iteration.
+void sample(benchmark::State& state, const std::vector<const char*>& waits, const std::vector<std::string>& args,
+            const std::vector<const char*>& names) {
+  std::vector<std::vector<double>> seconds(waits.size()), peaks(waits.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < waits.size(); ++i) {
+      StillRun r = runStillWith(waits[i], args);
+      if (!r.ok) {
+        state.SkipWithError((std::string("quillora_still_waits ") + waits[i] + " failed").c_str());
+        return;
+      }
+      seconds[i].push_back(r.seconds);
+      peaks[i].push_back(r.peakMiB);
+    }
+  }
+  for (size_t i = 0; i < waits.size(); ++i) {
+    state.counters[std::string(names[i]) + "_s"] = median(seconds[i]);
+    state.counters[std::string(names[i]) + "_min_s"] = minimum(seconds[i]);
+    state.counters[std::string(names[i]) + "_MiB"] = *std::max_element(peaks[i].begin(), peaks[i].end());
+  }
+  state.counters["ratio"] = median(seconds[0]) / median(seconds[1]);
+  state.counters["ratio_min"] = minimum(seconds[0]) / minimum(seconds[1]);
+}
+
+void BM_StillWaits(benchmark::State& state) {
+  switch (state.range(0)) {
+    case 0:
+      sample(state, {"frame-before-last", "none"}, {"--seconds", "86400", "--trail", "40"}, {"ours", "floor"});
+      break;
+    case 1:
+      sample(state, {"frame-before-last", "none"}, {"--seconds", "2"}, {"ours", "floor"});
+      break;
+    default:
+      sample(state, {"every-frame", "none", "finish-halfway"}, {"--seconds", "2"}, {"each", "floor", "halfway"});
+      break;
+  }
+}
+BENCHMARK(BM_StillWaits)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
