@@ -4,12 +4,12 @@
 // certainly on one side of every float rounding boundary, and otherwise the
 // function evaluates again in double-double arithmetic, whose error (about
 // 2^-100) is far below what could move the rounding on any argument the
-// show uses.
+// show uses. Bits are reinterpreted with __builtin_bit_cast (GCC and Clang):
+// the C++ library of the web build (Emscripten 3.1) has no std::bit_cast.
 
 #include "math/elementary.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
@@ -91,10 +91,10 @@ float roundTwice(Dd v) {
 // that; zero, subnormal and non-finite results go to the exact evaluation.
 bool settle(double y, double error, float& result) {
   float f = static_cast<float>(y);
-  uint32_t bits = std::bit_cast<uint32_t>(f);
+  uint32_t bits = __builtin_bit_cast(uint32_t, f);
   uint32_t exponent = bits & 0x7f800000u;
   if (exponent == 0 || exponent == 0x7f800000u) return false;
-  double ulp = static_cast<double>(std::bit_cast<float>(exponent)) * 0x1p-23;  // 2^(e − 23)
+  double ulp = static_cast<double>(__builtin_bit_cast(float, exponent)) * 0x1p-23;  // 2^(e − 23)
   double d = y - static_cast<double>(f);  // exact
   double halfGap = 0.5 * ulp;
   bool powerOfTwo = (bits & 0x007fffffu) == 0;
@@ -296,9 +296,9 @@ float roundedLog(float x) {
     m *= 0x1p24;
     e -= 24;
   }
-  uint64_t bits = std::bit_cast<uint64_t>(m);
+  uint64_t bits = __builtin_bit_cast(uint64_t, m);
   e += static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-  m = std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+  m = __builtin_bit_cast(double, (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
   if (m > 1.4142135623730951) {
     m *= 0.5;
     ++e;

@@ -1,5 +1,6 @@
 #include "render/render.h"
 #include "render/render_internal.h"
+#include "render/frame_math.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "math/float3.h"
 #include "stores/stores.h"
 
 static_assert(std::is_same_v<GLuint, unsigned>);
@@ -354,9 +354,7 @@ void fadePicture() {
   enterDeviceCoordinates();
 
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  // −33.333336 is −1 divided by the single-precision 0.03.
-  float alpha = 1.0f - static_cast<float>(std::exp(static_cast<double>(-33.333336f * smoothedFrameTime)));
-  drawDeviceQuad(0.0f, 0.0f, 0.0f, alpha);
+  drawDeviceQuad(0.0f, 0.0f, 0.0f, fadeAlpha());
   // From here on every fragment adds its colour, weighted by its alpha.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
@@ -367,18 +365,6 @@ void placeCamera() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   gluLookAt(eye.x, eye.y, eye.z, lookTarget.x, lookTarget.y, lookTarget.z, 0.0, 1.0, 0.0);
-}
-
-// Uniform Catmull–Rom weights for t = phase/1200: the curve passes through
-// the second key at t = 0 and reaches the third at t = 1.
-void splineWeights(float w[4]) {
-  float t = static_cast<float>(phase) * 0.00083333335f;
-  float t2 = t * t;
-  float t3 = t2 * t;
-  w[0] = t2 - 0.5f * t3 - 0.5f * t;
-  w[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
-  w[2] = 2.0f * t2 - 1.5f * t3 + 0.5f * t;
-  w[3] = 0.5f * t3 - 0.5f * t2;
 }
 
 // Frames in flight on a surface that is never swapped. Nothing else waits
@@ -456,24 +442,11 @@ static void endUnswappedFrame() {
   lastFrameInFlight = true;
 }
 
-// Points are blended a chunk at a time into a small buffer on the stack and
-// then submitted, one colour call and one vertex call each. Between GL calls
-// nothing stays in registers, so blending inline would reload the weights and
-// the four slot pointers for every point; a chunk blends in tight loops the
-// compiler can vectorise, each lane doing the same single-precision sums.
-static constexpr int kBlendChunk = 800;
-static_assert(kPointCount % kBlendChunk == 0 && (kPointCount / 2) % kBlendChunk == 0);
-
-static void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]) {
-  float r[kBlendChunk];
-  const float* s0 = slots[0] + first;
-  const float* s1 = slots[1] + first;
-  const float* s2 = slots[2] + first;
-  const float* s3 = slots[3] + first;
-  for (int k = 0; k < kBlendChunk; ++k) r[k] = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
-  const Float3* dirs = pointDirs + first;
-  for (int k = 0; k < kBlendChunk; ++k) out[k] = dirs[k] * r[k];
-}
+// Points are blended a chunk at a time (frame_math.h) into a small buffer on
+// the stack and then submitted, one colour call and one vertex call each.
+// Between GL calls nothing stays in registers, so blending inline would
+// reload the weights and the four slot pointers for every point.
+static_assert((kPointCount / 2) % kBlendChunk == 0);  // the halfway wait falls between chunks
 
 // A drawable that stands for a larger (or smaller) screen shows that
 // screen's view (its projection has the screen's shape) scaled to the

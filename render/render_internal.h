@@ -1,12 +1,13 @@
 #pragma once
 // The renderer's steps and its kept picture, for tests and benchmarks.
 
+#include "render/frame_math.h"  // splineWeights, blendChunk: the numbers both renderers draw
+
 // Steps of the frame, in renderFrame's order around the points (also used by
 // the benchmarks' floor frame, which submits the same points another way).
 void restorePicture();          // draws the kept picture over the whole viewport
 void fadePicture();             // darkens the picture by exp(−smoothedFrameTime/0.03); leaves additive blending set
 void placeCamera();             // model-view from eye toward lookTarget, y up
-void splineWeights(float w[4]); // Catmull–Rom weights of the four drawn keys, oldest first, for the current phase
 void keepPicture();             // takes the picture in the buffer being drawn as the next frame's start
 
 // True when the current context's GL version is major or later, or it lists

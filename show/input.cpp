@@ -12,10 +12,12 @@ bool pressEndsShow() { return exitArmed; }
 
 bool motionEndsShow(int x, int y) {
   // A report that repeats the last position is not a movement (toolkits and
-  // hosts send them on focus and map changes). Positions seen before arming
-  // are remembered, so the first report after arming compares against them.
-  if ((x != lastMouseX || y != lastMouseY) && exitArmed) return true;
+  // hosts send them on focus and map changes). Every position is remembered,
+  // those before arming too, so the first report after arming compares
+  // against the last one before it (and after disarmShow, a report where the
+  // pointer already was is no movement either).
+  bool moved = x != lastMouseX || y != lastMouseY;
   lastMouseX = x;
   lastMouseY = y;
-  return false;
+  return moved && exitArmed;
 }

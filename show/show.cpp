@@ -62,6 +62,11 @@ static void countIdleCall() {
   if (idleCalls > kArmingIdleCalls) exitArmed = true;
 }
 
+void disarmShow() {
+  exitArmed = false;
+  idleCalls = 0;
+}
+
 // Steps numbered below keysShownFrom skip their slice of the key under
 // construction; everything else about them is the same.
 static void runOwedSteps(uint32_t keysShownFrom) {

@@ -70,7 +70,13 @@ void resizeShowOnMonitors(int width, int height, const MonitorArea* monitors, in
 
 // Input rules. A key, special key or button press or release ends the show
 // once it is armed; a pointer report ends it once armed if it moved from the
-// last position seen (reports before arming are remembered; the position is
-// (0, 0) before any). Nothing else about the event matters.
+// last position seen (every report is remembered, before arming too; the
+// position is (0, 0) before any). Nothing else about the event matters.
 bool pressEndsShow();
 bool motionEndsShow(int x, int y);
+
+// The input rules start again, for a front end whose show becomes a
+// screensaver only later (the web page, on entering full screen): input ends
+// it again only once kArmingIdleCalls more idle calls have passed. The last
+// pointer position seen stays the reference.
+void disarmShow();

@@ -22,12 +22,15 @@
 #include "world/world_internal.h"
 
 // libstdc++ built for mingw-w64's win32 thread model (before GCC 13) has no
-// std::thread; there the pieces simply run one after another.
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+// std::thread, and WebAssembly built without threads has none that can run
+// (wasm threads need SharedArrayBuffer, which a browser gives only to pages
+// served with cross-origin isolation headers); there the pieces simply run
+// one after another.
+#if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
+    (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
 #define QUILLORA_NO_THREADS 1
 #endif
 
-static constexpr int kMaxThreads = 8;  // enough to take the build off the path to the first frame
 static constexpr int kColumnPiece = 512;
 static constexpr int kCloudPiece = 25000;
 static constexpr int kRadiiPiece = 16384;
@@ -47,6 +50,7 @@ static void runPieces(int count, const Work& work) {
 #if defined(QUILLORA_NO_THREADS)
   worker();
 #else
+  constexpr int kMaxThreads = 8;  // enough to take the build off the path to the first frame
   int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
   std::thread helpers[kMaxThreads];
   for (int t = 1; t < threads; ++t) {

@@ -17,7 +17,7 @@
 #include "stores/stores.h"
 #include "world/world_internal.h"
 
-static constexpr int kWavesPerFamily = kWaveCount / 4;  // 50
+inline constexpr int kWavesPerFamily = kWaveCount / 4;  // 50 (inline: Clang takes a use inside a template for none)
 
 int ringColumn(float d) {
   // For unit vectors |d| exceeds 1 by a few units in the last place at most,

@@ -8,8 +8,9 @@
  * With QUILLORA_PROBE_SECONDS=S it measures a steady run instead: from the
  * first swap one second after the first frame, for S seconds, it counts the
  * swaps and the process's CPU time (every thread: the driver's rasteriser
- * threads too), and at the first swap after that writes
- *   <swaps> <wall seconds> <CPU seconds> <viewport width> <viewport height>
+ * threads too) and the swapping thread's own, and at the first swap after
+ * that writes
+ *   <swaps> <wall seconds> <CPU seconds> <viewport width> <viewport height> <swapping thread's CPU seconds>
  * and ends the process.
  * The program itself is not changed and gets no switches; whoever starts it
  * reads the clock just before the exec and subtracts. */
@@ -43,9 +44,9 @@ static double monotonicSeconds(void) {
   return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
-static double cpuSeconds(void) {
+static double cpuSeconds(int who) {
   struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
          (double)usage.ru_stime.tv_usec * 1e-6;
 }
@@ -58,23 +59,26 @@ static void viewportSize(GLint viewport[4]) {
 
 /* The steady-run mode, called after every swap. */
 static void measureSteadyRun(void) {
-  static double firstFrame, startWall, startCpu;
+  static double firstFrame, startWall, startCpu, startThreadCpu;
   static long startSwaps;
   double now = monotonicSeconds();
   if (swaps == 1) firstFrame = now;
   if (startSwaps == 0 && now - firstFrame >= 1.0) {
     startSwaps = swaps;
     startWall = now;
-    startCpu = cpuSeconds();
+    startCpu = cpuSeconds(RUSAGE_SELF);
+    startThreadCpu = cpuSeconds(RUSAGE_THREAD);
     return;
   }
   if (startSwaps == 0 || now - startWall < steadySeconds) return;
-  double cpu = cpuSeconds() - startCpu;
+  double cpu = cpuSeconds(RUSAGE_SELF) - startCpu;
+  double threadCpu = cpuSeconds(RUSAGE_THREAD) - startThreadCpu;
   GLint viewport[4] = {0, 0, 0, 0};
   viewportSize(viewport);
   FILE* out = outPath != NULL ? fopen(outPath, "w") : stderr;
   if (out != NULL) {
-    fprintf(out, "%ld %.6f %.6f %d %d\n", swaps - startSwaps, now - startWall, cpu, viewport[2], viewport[3]);
+    fprintf(out, "%ld %.6f %.6f %d %d %.6f\n", swaps - startSwaps, now - startWall, cpu, viewport[2], viewport[3],
+            threadCpu);
     fflush(out);
   }
   _exit(0);

@@ -50,3 +50,15 @@ TEST_F(InputTest, PositionsSeenBeforeArmingAreTheReference) {
     EXPECT_EQ(motionEndsShow(c.x, c.y), c.ends) << c.x << "," << c.y;
   }
 }
+
+TEST_F(InputTest, DisarmingStartsTheRulesAgainAndKeepsTheLastPosition) {
+  exitArmed = true;
+  EXPECT_TRUE(motionEndsShow(200, 100));  // a show that goes on after input (the web page) sees it
+  disarmShow();
+  EXPECT_FALSE(pressEndsShow());
+  EXPECT_FALSE(motionEndsShow(200, 100));
+  exitArmed = true;
+  EXPECT_FALSE(motionEndsShow(200, 100));  // where the pointer was when it ended the show: no movement
+  EXPECT_TRUE(motionEndsShow(201, 100));
+  EXPECT_TRUE(pressEndsShow());
+}

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# compare_fingerprints.sh WINE_RUN PREFIX WINDOWS_FINGERPRINT_EXE LINUX_FINGERPRINT
-# The stores after start-up and after 10,000 steps, hashed by the Windows
-# build under wine and by the Linux build, for a few seeds: every line must
-# be the same.
+# compare_fingerprints.sh RUNNER RUNNER_ARG OTHER_FINGERPRINT LINUX_FINGERPRINT
+# The stores after start-up and after 10,000 steps, hashed by another
+# system's build (RUNNER RUNNER_ARG OTHER_FINGERPRINT SEED: the Windows build
+# under wine with its prefix, or the WebAssembly build under node) and by the
+# Linux build, for a few seeds (the largest one included): every line must be
+# the same. QUILLORA_OTHER_SYSTEM names the other system (Windows).
 set -u
-wine_run=$1 prefix=$2 windows=$3 linux=$4
+runner=$1 runner_arg=$2 other=$3 linux=$4
+name=${QUILLORA_OTHER_SYSTEM:-Windows}
 failures=0
-for seed in 1 20240601 3735928559; do
+for seed in 1 20240601 3735928559 4294967295; do
   "$linux" "$seed" >linux.txt || { echo "FAIL: the Linux fingerprint of seed $seed failed"; failures=$((failures + 1)); continue; }
-  "$wine_run" "$prefix" "$windows" "$seed" | tr -d '\r' >windows.txt
+  "$runner" "$runner_arg" "$other" "$seed" | tr -d '\r' >other.txt
   lines=$(wc -l <linux.txt)
   if [ "$lines" -lt 20 ]; then
     echo "FAIL: seed $seed: only $lines lines from Linux"; failures=$((failures + 1))
-  elif diff linux.txt windows.txt >diff.txt; then
+  elif diff linux.txt other.txt >diff.txt; then
     echo "ok: seed $seed: all $lines store hashes equal"
   else
-    echo "FAIL: seed $seed: Linux (<) and Windows (>) differ:"; cat diff.txt; failures=$((failures + 1))
+    echo "FAIL: seed $seed: Linux (<) and $name (>) differ:"; cat diff.txt; failures=$((failures + 1))
   fi
 done
-rm -f linux.txt windows.txt diff.txt
+rm -f linux.txt other.txt diff.txt
 exit $((failures > 0))

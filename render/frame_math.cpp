@@ -1,0 +1,94 @@
+#include "render/frame_math.h"
+
+#include <cmath>
+
+#include "math/float3.h"
+
+void splineWeights(float w[4]) {
+  float t = static_cast<float>(phase) * 0.00083333335f;
+  float t2 = t * t;
+  float t3 = t2 * t;
+  w[0] = t2 - 0.5f * t3 - 0.5f * t;
+  w[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
+  w[2] = 2.0f * t2 - 1.5f * t3 + 0.5f * t;
+  w[3] = 0.5f * t3 - 0.5f * t2;
+}
+
+void drawnKeys(const float* slots[4]) {
+  for (int k = 0; k < 4; ++k) slots[k] = keyRadii[(keySlot + k) % kKeySlotCount];
+}
+
+// Tight loops over a chunk that the compiler can vectorise, each lane doing
+// the same single-precision sums in the same order, so the result is the same
+// whichever way it is compiled (no contraction into fused multiply-adds).
+void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]) {
+  float r[kBlendChunk];
+  const float* s0 = slots[0] + first;
+  const float* s1 = slots[1] + first;
+  const float* s2 = slots[2] + first;
+  const float* s3 = slots[3] + first;
+  for (int k = 0; k < kBlendChunk; ++k) r[k] = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
+  const Float3* dirs = pointDirs + first;
+  for (int k = 0; k < kBlendChunk; ++k) out[k] = dirs[k] * r[k];
+}
+
+float fadeAlpha() {
+  // −33.333336 is −1 divided by the single-precision 0.03.
+  return 1.0f - static_cast<float>(std::exp(static_cast<double>(-33.333336f * smoothedFrameTime)));
+}
+
+static void normalise(double v[3]) {
+  double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (length == 0.0) return;  // eye on the target: a degenerate view, as GLU leaves it
+  for (int i = 0; i < 3; ++i) v[i] /= length;
+}
+
+static void cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// gluLookAt: f the unit vector toward the target, s = f × up made unit,
+// u = s × f; the rows of the rotation are s, u and −f, followed by a
+// translation by −eye.
+void viewMatrix(float m[16]) {
+  const double e[3] = {eye.x, eye.y, eye.z};
+  double f[3] = {lookTarget.x - e[0], lookTarget.y - e[1], lookTarget.z - e[2]};
+  const double up[3] = {0.0, 1.0, 0.0};
+  normalise(f);
+  double s[3], u[3];
+  cross(f, up, s);
+  normalise(s);
+  cross(s, f, u);
+  const double* rows[3] = {s, u, f};
+  const double signs[3] = {1.0, 1.0, -1.0};
+  for (int row = 0; row < 3; ++row) {
+    double translation = 0.0;
+    for (int column = 0; column < 3; ++column) {
+      double value = signs[row] * rows[row][column];
+      m[column * 4 + row] = static_cast<float>(value);
+      translation -= value * e[column];
+    }
+    m[12 + row] = static_cast<float>(translation);
+  }
+  m[3] = m[7] = m[11] = 0.0f;
+  m[15] = 1.0f;
+}
+
+// gluPerspective: with c = cot(fovy / 2), x scaled by c / aspect, y by c, and
+// z and w mapped so that −near and −far land on −1 and 1 of the depth range.
+void projectionMatrix(int width, int height, float m[16]) {
+  double w = width > 0 ? width : 1;
+  double h = height > 0 ? height : 1;
+  double aspect = static_cast<double>(static_cast<float>(w) / static_cast<float>(h));
+  const double nearZ = static_cast<double>(0.1f), farZ = 40.0;
+  const double half = 60.0 / 2.0 * 3.14159265358979323846 / 180.0;
+  double c = std::cos(half) / std::sin(half);
+  for (int i = 0; i < 16; ++i) m[i] = 0.0f;
+  m[0] = static_cast<float>(c / aspect);
+  m[5] = static_cast<float>(c);
+  m[10] = static_cast<float>((farZ + nearZ) / (nearZ - farZ));
+  m[11] = -1.0f;
+  m[14] = static_cast<float>(2.0 * farZ * nearZ / (nearZ - farZ));
+}

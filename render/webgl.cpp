@@ -1,0 +1,244 @@
+// The frame renderer for WebGL 1 (the web build), in place of render.cpp:
+// the same frame as the OpenGL 1.1 renderer, drawn with what WebGL has. No
+// fixed-function pipeline and no immediate mode, so the points' blended
+// positions (frame_math.h, the same bits as on the desktop) go into a vertex
+// buffer each frame, beside their colours, uploaded once; a small shader puts
+// each through the same two matrices, model-view then projection, and draws
+// it as a point of the fixed size. The fade and the flat picture of a reset
+// are one quad over the viewport.
+//
+// The picture lives in the canvas's own drawing buffer: the context is made
+// with preserveDrawingBuffer (frontends/web), which keeps what was drawn from
+// one frame to the next, so every frame is drawn in place on the one before,
+// as on a desktop surface whose swap copies. Nothing is ever cleared.
+//
+// Implements what show/ calls from render.h (setFixedGlState, setPointScale,
+// setViewport, setPictureLevel, renderFrame, renderFrameToPresent,
+// keepPresentedPicture) and picturePath; the desktop's offscreen picture and
+// its swap proof have no meaning here.
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "render/frame_math.h"
+#include "render/render.h"
+#include "stores/stores.h"
+
+// Positions of every point for the frame being drawn, written by blendChunk
+// and uploaded whole; static, so nothing is allocated while running.
+static Float3 positions[kPointCount];
+
+static GLuint pointProgram = 0, quadProgram = 0;
+static GLuint positionBuffer = 0, colorBuffer = 0, quadBuffer = 0;
+static GLint pointPosition = -1, pointColor = -1, pointView = -1, pointProjection = -1, pointSizeUniform = -1;
+static GLint quadCorner = -1, quadColor = -1;
+static bool colorsUploaded = false;  // pointColors are written by the world build, after setFixedGlState
+
+static float pointScale = 1.0f;
+static float projection[16];
+static bool sized = false;       // the viewport has both sides above 0: there is a picture to start
+static bool startsFlat = false;  // the next frame starts from flatLevel in every channel of every pixel
+static uint8_t flatLevel = 0;
+
+// highp in the fragment shader where the device has it: the colour is
+// 0.008 × up to 1, two or three steps of an 8-bit channel, and mediump's
+// 10 bits would move it by a hundredth of a step at most, but there is no
+// reason to take even that.
+static const char kPointVertexShader[] = R"(
+attribute vec3 position;
+attribute vec4 color;
+uniform mat4 view;
+uniform mat4 projection;
+uniform float pointSize;
+varying vec4 pointColor;
+void main() {
+  gl_Position = projection * (view * vec4(position, 1.0));
+  gl_PointSize = pointSize;
+  pointColor = color;
+}
+)";
+
+static const char kPointFragmentShader[] = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+varying vec4 pointColor;
+void main() { gl_FragColor = pointColor; }
+)";
+
+static const char kQuadVertexShader[] = R"(
+attribute vec2 corner;
+void main() { gl_Position = vec4(corner, 0.0, 1.0); }
+)";
+
+static const char kQuadFragmentShader[] = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform vec4 color;
+void main() { gl_FragColor = color; }
+)";
+
+// One shader, or 0 with its log on stderr (the browser's console).
+static GLuint compile(GLenum type, const char* source) {
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  char log[1024] = "";
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  std::fprintf(stderr, "quillora: a shader does not compile: %s\n", log);
+  glDeleteShader(shader);
+  return 0;
+}
+
+static GLuint link(const char* vertexSource, const char* fragmentSource) {
+  GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource);
+  GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char log[1024] = "";
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    std::fprintf(stderr, "quillora: the shaders do not link: %s\n", log);
+  }
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  return program;
+}
+
+void setFixedGlState() {
+  pointProgram = link(kPointVertexShader, kPointFragmentShader);
+  pointPosition = glGetAttribLocation(pointProgram, "position");
+  pointColor = glGetAttribLocation(pointProgram, "color");
+  pointView = glGetUniformLocation(pointProgram, "view");
+  pointProjection = glGetUniformLocation(pointProgram, "projection");
+  pointSizeUniform = glGetUniformLocation(pointProgram, "pointSize");
+  quadProgram = link(kQuadVertexShader, kQuadFragmentShader);
+  quadCorner = glGetAttribLocation(quadProgram, "corner");
+  quadColor = glGetUniformLocation(quadProgram, "color");
+
+  glGenBuffers(1, &positionBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, positionBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof positions, nullptr, GL_STREAM_DRAW);
+  glGenBuffers(1, &colorBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof pointColors, nullptr, GL_STATIC_DRAW);
+  // The quad's corners in the fade's order, as a strip: (−1, −1), (1, −1),
+  // (−1, 1), (1, 1) covers the same square.
+  static const float corners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+  glGenBuffers(1, &quadBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  colorsUploaded = false;
+
+  glEnable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_DITHER);
+}
+
+void setPointScale(float scale) { pointScale = scale > 0.0f ? scale : 1.0f; }
+
+void setViewport(int width, int height) {
+  glViewport(0, 0, width, height);
+  projectionMatrix(width, height, projection);
+  // The canvas's buffer is new and black after a change of size, and the
+  // next frame starts from black whatever it holds.
+  sized = width > 0 && height > 0;
+  startsFlat = sized;
+  flatLevel = 0;
+}
+
+void setPictureLevel(uint8_t level) {
+  if (!sized) return;
+  startsFlat = true;
+  flatLevel = level;
+}
+
+PicturePath picturePath() { return PicturePath::kInPlace; }
+
+static void drawQuad(float r, float g, float b, float a) {
+  glUseProgram(quadProgram);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+  glEnableVertexAttribArray(quadCorner);
+  glVertexAttribPointer(quadCorner, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glUniform4f(quadColor, r, g, b, a);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisableVertexAttribArray(quadCorner);
+}
+
+// After a reset or setPictureLevel: one level over every pixel, drawn in the
+// fade's state with alpha 1, which keeps none of the old picture. A level of
+// L is the colour L/255, which the 8-bit buffer holds as exactly L.
+static void drawFlatPicture() {
+  if (!startsFlat) return;
+  startsFlat = false;
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  float v = static_cast<float>(flatLevel) / 255.0f;
+  drawQuad(v, v, v, 1.0f);
+}
+
+static void fadePicture() {
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  drawQuad(0.0f, 0.0f, 0.0f, fadeAlpha());
+}
+
+static void uploadPositions() {
+  float w[4];
+  splineWeights(w);
+  const float* slots[4];
+  drawnKeys(slots);
+  for (int first = 0; first < kPointCount; first += kBlendChunk) blendChunk(positions + first, first, slots, w);
+  glBindBuffer(GL_ARRAY_BUFFER, positionBuffer);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof positions, positions);
+}
+
+// Every point adds its colour, weighted by its alpha, to what is there.
+static void drawPoints() {
+  uploadPositions();
+  if (!colorsUploaded) {
+    glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof pointColors, pointColors);
+    colorsUploaded = true;
+  }
+  float view[16];
+  viewMatrix(view);
+  glUseProgram(pointProgram);
+  glUniformMatrix4fv(pointView, 1, GL_FALSE, view);
+  glUniformMatrix4fv(pointProjection, 1, GL_FALSE, projection);
+  glUniform1f(pointSizeUniform, kPointSize * pointScale);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glBindBuffer(GL_ARRAY_BUFFER, positionBuffer);
+  glEnableVertexAttribArray(pointPosition);
+  glVertexAttribPointer(pointPosition, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
+  glEnableVertexAttribArray(pointColor);
+  glVertexAttribPointer(pointColor, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glDrawArrays(GL_POINTS, 0, kPointCount);
+  glDisableVertexAttribArray(pointPosition);
+  glDisableVertexAttribArray(pointColor);
+}
+
+void renderFrame() {
+  drawFlatPicture();
+  fadePicture();
+  drawPoints();
+}
+
+// The browser presents the canvas when the animation frame's callback
+// returns, and preserveDrawingBuffer keeps it there for the next frame: there
+// is nothing to keep after presenting.
+void renderFrameToPresent() { renderFrame(); }
+void keepPresentedPicture() {}

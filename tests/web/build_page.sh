@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# build_page.sh SOURCE BUILD: the web build of SOURCE (Emscripten) in BUILD,
+# as the README gives it: the page (BUILD/page), the page on the stepped
+# clock (BUILD/page-stepped) and the stores' fingerprint for node
+# (BUILD/bin). Incremental: a second run rebuilds only what changed.
+set -eu
+src=$1 build=$2
+# Debian's emscripten runs its JavaScript tools on the system's node, which
+# finds their modules only through NODE_PATH.
+if [ -d /usr/share/nodejs ]; then export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs; fi
+emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; echo "FAIL: the web build does not configure"; exit 1; }
+cmake --build "$build" -j2 || { echo "FAIL: the web build does not build"; exit 1; }
+for file in page/index.html page/quillora.js page/quillora.wasm page-stepped/quillora.wasm bin/quillora-fingerprint.js; do
+  [ -s "$build/$file" ] || { echo "FAIL: the web build made no $file"; exit 1; }
+done
+echo "ok: the web page built in $build/page"
