@@ -92,3 +92,19 @@ void projectionMatrix(int width, int height, float m[16]) {
   m[11] = -1.0f;
   m[14] = static_cast<float>(2.0 * farZ * nearZ / (nearZ - farZ));
 }
+
+int clipMonitors(int width, int height, const MonitorArea* monitors, int count, MonitorArea out[kMaxMonitors]) {
+  int kept = 0;
+  for (int i = 0; monitors != nullptr && i < count && kept < kMaxMonitors; ++i) {
+    const MonitorArea& m = monitors[i];
+    long long left = m.x > 0 ? m.x : 0, top = m.y > 0 ? m.y : 0;
+    long long right = static_cast<long long>(m.x) + m.width, bottom = static_cast<long long>(m.y) + m.height;
+    if (right > width) right = width;
+    if (bottom > height) bottom = height;
+    if (right <= left || bottom <= top) continue;
+    out[kept++] = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                   static_cast<int>(bottom - top), m.pointScale};
+  }
+  if (kept == 0) out[kept++] = {0, 0, width, height, 0.0f};
+  return kept;
+}

@@ -7,6 +7,7 @@
 // Reads phase, keySlot, keyRadii, pointDirs, smoothedFrameTime, eye and
 // lookTarget (stores/stores.h); writes only what its callers hand it.
 
+#include "render/render.h"
 #include "stores/stores.h"
 
 // Uniform Catmull–Rom weights of the four drawn keys, oldest first, for the
@@ -38,3 +39,10 @@ void viewMatrix(float m[16]);
 // The projection of a width × height drawable: 60° vertical field of view,
 // near 0.1 (the float 0.1f), far 40. A side of 0 or less counts as 1 pixel.
 void projectionMatrix(int width, int height, float m[16]);
+
+// The monitors of a width × height drawable (render.h's setViewportLayout)
+// that keep pixels once clipped to it, at most kMaxMonitors, into out; none
+// left is the drawable itself as one monitor (point scale 0: the drawable's).
+// Returns how many. Sums in 64 bits: a host's wild rectangle must not
+// overflow into a plausible one.
+int clipMonitors(int width, int height, const MonitorArea* monitors, int count, MonitorArea out[kMaxMonitors]);

@@ -108,28 +108,10 @@ static void loadPerspective(int width, int height) {
   gluPerspective(60.0, aspect, static_cast<double>(0.1f), 40.0);
 }
 
-// The monitors that keep pixels once clipped to the drawable, at most
-// kMaxMonitors; none left is the drawable itself as one monitor. Sums in 64
-// bits: a host's wild rectangle must not overflow into a plausible one.
-static void takeMonitors(int width, int height, const MonitorArea* monitors, int count) {
-  monitorCount = 0;
-  for (int i = 0; monitors != nullptr && i < count && monitorCount < kMaxMonitors; ++i) {
-    const MonitorArea& m = monitors[i];
-    long long left = m.x > 0 ? m.x : 0, top = m.y > 0 ? m.y : 0;
-    long long right = static_cast<long long>(m.x) + m.width, bottom = static_cast<long long>(m.y) + m.height;
-    if (right > width) right = width;
-    if (bottom > height) bottom = height;
-    if (right <= left || bottom <= top) continue;
-    monitorAreas[monitorCount++] = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                                    static_cast<int>(bottom - top), m.pointScale};
-  }
-  if (monitorCount == 0) monitorAreas[monitorCount++] = {0, 0, width, height, 0.0f};
-}
-
 void setViewportLayout(int width, int height, const MonitorArea* monitors, int count) {
   drawableWidth = width;
   drawableHeight = height;
-  takeMonitors(width, height, monitors, count);
+  monitorCount = clipMonitors(width, height, monitors, count, monitorAreas);
   glViewport(0, 0, width, height);
   loadPerspective(width, height);
   resizeOffscreenPicture(width, height);

@@ -13,7 +13,7 @@
 // as on a desktop surface whose swap copies. Nothing is ever cleared.
 //
 // Implements what show/ calls from render.h (setFixedGlState, setPointScale,
-// setViewport, setPictureLevel, renderFrame, renderFrameToPresent,
+// setViewport, setViewportLayout, setPictureLevel, renderFrame, renderFrameToPresent,
 // keepPresentedPicture) and picturePath; the desktop's offscreen picture and
 // its swap proof have no meaning here.
 
@@ -37,7 +37,12 @@ static GLint quadCorner = -1, quadColor = -1;
 static bool colorsUploaded = false;  // pointColors are written by the world build, after setFixedGlState
 
 static float pointScale = 1.0f;
-static float projection[16];
+// The drawable's layout (render.h): its size and its monitors, clipped to it,
+// top-left origin, at least one once laid out; each its own projection.
+static int drawableWidth = 0, drawableHeight = 0;
+static MonitorArea monitorAreas[kMaxMonitors] = {};
+static float projections[kMaxMonitors][16];
+static int monitorCount = 0;
 static bool sized = false;       // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;  // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
@@ -151,9 +156,14 @@ void setFixedGlState() {
 
 void setPointScale(float scale) { pointScale = scale > 0.0f ? scale : 1.0f; }
 
-void setViewport(int width, int height) {
+void setViewport(int width, int height) { setViewportLayout(width, height, nullptr, 0); }
+
+void setViewportLayout(int width, int height, const MonitorArea* monitors, int count) {
+  drawableWidth = width;
+  drawableHeight = height;
+  monitorCount = clipMonitors(width, height, monitors, count, monitorAreas);
+  for (int i = 0; i < monitorCount; ++i) projectionMatrix(monitorAreas[i].width, monitorAreas[i].height, projections[i]);
   glViewport(0, 0, width, height);
-  projectionMatrix(width, height, projection);
   // The canvas's buffer is new and black after a change of size, and the
   // next frame starts from black whatever it holds.
   sized = width > 0 && height > 0;
@@ -205,7 +215,11 @@ static void uploadPositions() {
   glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof positions, positions);
 }
 
-// Every point adds its colour, weighted by its alpha, to what is there.
+// Every point adds its colour, weighted by its alpha, to what is there:
+// uploaded once, drawn on each monitor of the layout at its own viewport
+// (and a scissor of the same rectangle: a wide point near the edge would
+// spill onto the next monitor), projection and point size. One monitor
+// covering the drawable is the whole canvas, as before layouts.
 static void drawPoints() {
   uploadPositions();
   if (!colorsUploaded) {
@@ -217,8 +231,6 @@ static void drawPoints() {
   viewMatrix(view);
   glUseProgram(pointProgram);
   glUniformMatrix4fv(pointView, 1, GL_FALSE, view);
-  glUniformMatrix4fv(pointProjection, 1, GL_FALSE, projection);
-  glUniform1f(pointSizeUniform, kPointSize * pointScale);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glBindBuffer(GL_ARRAY_BUFFER, positionBuffer);
   glEnableVertexAttribArray(pointPosition);
@@ -226,7 +238,18 @@ static void drawPoints() {
   glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
   glEnableVertexAttribArray(pointColor);
   glVertexAttribPointer(pointColor, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glDrawArrays(GL_POINTS, 0, kPointCount);
+  glEnable(GL_SCISSOR_TEST);
+  for (int i = 0; i < monitorCount; ++i) {
+    const MonitorArea& monitor = monitorAreas[i];
+    int bottom = drawableHeight - monitor.y - monitor.height;  // GL counts rows from the bottom
+    glViewport(monitor.x, bottom, monitor.width, monitor.height);
+    glScissor(monitor.x, bottom, monitor.width, monitor.height);
+    glUniformMatrix4fv(pointProjection, 1, GL_FALSE, projections[i]);
+    glUniform1f(pointSizeUniform, kPointSize * (monitor.pointScale > 0.0f ? monitor.pointScale : pointScale));
+    glDrawArrays(GL_POINTS, 0, kPointCount);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, drawableWidth, drawableHeight);
   glDisableVertexAttribArray(pointPosition);
   glDisableVertexAttribArray(pointColor);
 }
