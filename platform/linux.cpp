@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 
 uint32_t platformMilliseconds() {
@@ -24,22 +23,3 @@ void platformSleep(uint32_t ms) {
 
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(time(nullptr)); }
 
-void platformEndOnTerminationSignals() {
-  // The default action, not a handler: the kernel ends the process in the
-  // middle of a world build or inside the driver's frame alike, and the
-  // process holds nothing that outlives it (the X server frees its windows,
-  // contexts and shared images when the connection closes). A shell's
-  // background job starts with SIGINT ignored and nohup ignores SIGHUP, and
-  // both are inherited through exec, so the default is set again here.
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigset_t signals;
-  sigemptyset(&signals);
-  const int ending[] = {SIGTERM, SIGINT, SIGHUP};
-  for (int signal : ending) {
-    sigaction(signal, &action, nullptr);
-    sigaddset(&signals, signal);
-  }
-  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
-}

@@ -11,6 +11,7 @@
 
 #include "frontends/glut/leak_check.h"
 #include "frontends/x11/monitors.h"
+#include "frontends/x11/window_state.h"
 #include "frontends/x11/xft_dpi.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -237,24 +238,7 @@ static void onWindowStatus(int state) { windowSeen = state != GLUT_HIDDEN && sta
 // also asks the server about it, and a failed answer reaches onXError,
 // which ends the show there.
 static bool windowHidden = false;
-static void askWhetherHidden() {
-  Display* display = glXGetCurrentDisplay();
-  static Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-  static Atom hiddenState = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool hidden = false;
-  if (XGetWindowProperty(display, showWindow, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == XA_ATOM && format == 32) {
-    const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == hiddenState;
-  }
-  if (data != nullptr) XFree(data);
-  windowHidden = hidden;
-}
+static void askWhetherHidden() { windowHidden = windowManagerHides(glXGetCurrentDisplay(), showWindow); }
 
 static void onDisplay() {}  // every frame is drawn by onIdle
 

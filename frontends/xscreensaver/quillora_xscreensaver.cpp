@@ -6,7 +6,6 @@
 // window.
 
 #include <GL/glx.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -16,6 +15,7 @@
 #include <cstring>
 
 #include "frontends/x11/monitors.h"
+#include "frontends/x11/window_state.h"
 #include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
@@ -36,8 +36,6 @@ static MonitorLayout drawnLayout;  // the drawable's size and monitors the show 
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
 static bool windowHidden = false;    // the window manager's _NET_WM_STATE says _NET_WM_STATE_HIDDEN (minimised)
-static Atom wmState = None;          // _NET_WM_STATE
-static Atom wmStateHidden = None;    // _NET_WM_STATE_HIDDEN
 
 [[noreturn]] static void fail(const char* what) {
   std::fprintf(stderr, "quillora-xscreensaver: %s\n", what);
@@ -195,25 +193,6 @@ static void chooseWindow(WindowChoice choice, unsigned long id) {
   window = id != 0 ? id : DefaultRootWindow(display);
 }
 
-// Whether the window manager says the window is minimised: under a
-// compositing manager the X server reports no window as covered, and a
-// window manager that keeps a minimised window mapped (for its thumbnail)
-// says so only in _NET_WM_STATE. A window without the property is not.
-static bool readWindowHidden() {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool hidden = false;
-  if (XGetWindowProperty(display, window, wmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == XA_ATOM && format == 32) {
-    const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == wmStateHidden;
-  }
-  if (data != nullptr) XFree(data);
-  return hidden;
-}
 
 // The window's size and visual; a window that does not exist, or one that
 // cannot be drawn in, is a bad argument here, not an ending.
@@ -226,9 +205,7 @@ static XWindowAttributes readWindow() {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes) || windowGone) failWindow("there is no window", window);
   windowSeen = true;
-  wmState = XInternAtom(display, "_NET_WM_STATE", False);
-  wmStateHidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-  windowHidden = readWindowHidden();
+  windowHidden = windowManagerHides(display, window);
   if (attributes.c_class == InputOnly) failWindow("nothing can be drawn in the InputOnly window", window);
   windowMapped = attributes.map_state == IsViewable;
   return attributes;
@@ -334,8 +311,9 @@ static void handleEvents() {
       windowMapped = false;
     } else if (event.type == VisibilityNotify && event.xvisibility.window == window) {
       windowCovered = event.xvisibility.state == VisibilityFullyObscured;
-    } else if (event.type == PropertyNotify && event.xproperty.window == window && event.xproperty.atom == wmState) {
-      windowHidden = readWindowHidden();
+    } else if (event.type == PropertyNotify && event.xproperty.window == window &&
+               event.xproperty.atom == windowStateAtom(display)) {
+      windowHidden = windowManagerHides(display, window);
     } else if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
       endQuietly();
     } else if (event.type == ClientMessage && deleteWindow != None && event.xclient.message_type == protocols &&

@@ -10,7 +10,6 @@
 //     stays on the screen, and the file QUILLORA_TEST_DONE is created.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,20 +57,4 @@ void platformSleep(uint32_t) {
 uint32_t platformWallSeconds() {
   const char* seed = std::getenv("QUILLORA_TEST_SEED");
   return seed != nullptr ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 0;
-}
-
-// As the real platform's (platform/linux.cpp): the default action of the
-// signals that end a program, whatever the parent left set.
-void platformEndOnTerminationSignals() {
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigset_t signals;
-  sigemptyset(&signals);
-  const int ending[] = {SIGTERM, SIGINT, SIGHUP};
-  for (int signal : ending) {
-    sigaction(signal, &action, nullptr);
-    sigaddset(&signals, signal);
-  }
-  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }

@@ -1,0 +1,28 @@
+// The window manager's word on a window (window_state.h).
+
+#include "frontends/x11/window_state.h"
+
+#include <X11/Xatom.h>
+
+// Interned once: both X programs talk to one display.
+Atom windowStateAtom(Display* display) {
+  static Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  return state;
+}
+
+bool windowManagerHides(Display* display, Window window) {
+  static Atom hiddenState = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool hidden = false;
+  if (XGetWindowProperty(display, window, windowStateAtom(display), 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) hidden = hidden || atoms[i] == hiddenState;
+  }
+  if (data != nullptr) XFree(data);
+  return hidden;
+}
