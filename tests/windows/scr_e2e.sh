@@ -369,7 +369,7 @@ scenario_dpi() {
 # is that monitor's, scaled down to the pane.
 scenario_look() {
   . "$support/look.sh"
-  local seed=20240601 frames=240 size w h pane
+  local seed=20240601 frames=240 size w h pane kept
   # Frame 240 is due at 4000 ms; the still's --trail draws only its last 60.
   "$QUILLORA_STILL" --seed $seed --seconds 4.005 --trail 60 --size 1920x1080 --output "$tmp/screen.png" 2>"$tmp/still.err" ||
     { fail "quillora-still: $(cat "$tmp/still.err")"; return; }
@@ -383,6 +383,8 @@ scenario_look() {
     QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_PICTURE=$(winpath "$tmp/preview-$size.ppm") \
       start_scr /p "$pane"
     if wait_for "test -e $tmp/preview-$size.ppm" 300 0.2; then
+      kept=$(identify -format '%wx%h' "$tmp/preview-$size.ppm" 2>/dev/null)
+      [ "$kept" = "$size" ] || fail "the $size preview kept a picture of '$kept'"
       looks_like "$tmp/screen.png" "$tmp/preview-$size.ppm" "the $size preview" && pass "the $size preview looks like the screen" \
         || fail "the $size preview does not look like the screen"
     else
