@@ -38,8 +38,45 @@ static bool spansMonitors = false;  // the full-screen window, over the virtual 
 static bool fullScreen = false;  // input and the session's messages end only the full-screen show
 static float pointScale = 0.0f;  // the one set last; 0 before any
 
+#if defined(QUILLORA_SCR_STEPPED)
+// The tests' stepped build (on the still tool's clock, tests/windows) keeps
+// the picture of frame QUILLORA_TEST_FRAMES as a binary PPM at
+// QUILLORA_TEST_PICTURE: read from the back buffer before the swap, which
+// holds it on every path (in place, swapped or copied from offscreen),
+// where a screenshot cannot see it (wine shows no other process's child
+// window on the X screen). Written under another name and renamed, so the
+// file appears whole or not at all.
+static unsigned long long framesPresented = 0;
+static constexpr int kKeptSide = 2048;  // the largest picture kept, either way
+static unsigned char keptPixels[kKeptSide * kKeptSide * 3];
+
+static void keepPictureOfLastFrame() {
+  const char* frames = std::getenv("QUILLORA_TEST_FRAMES");
+  const char* path = std::getenv("QUILLORA_TEST_PICTURE");
+  if (frames == nullptr || path == nullptr || ++framesPresented != std::strtoull(frames, nullptr, 10)) return;
+  RECT client;
+  GetClientRect(WindowFromDC(drawable), &client);
+  int width = client.right, height = client.bottom;
+  if (width <= 0 || height <= 0 || width > kKeptSide || height > kKeptSide) return;
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, keptPixels);
+  char partial[1024];
+  std::snprintf(partial, sizeof partial, "%s.partial", path);
+  std::FILE* file = std::fopen(partial, "wb");
+  if (file == nullptr) return;
+  std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+  for (int row = height - 1; row >= 0; --row)  // GL's rows run bottom up, PPM's top down
+    std::fwrite(keptPixels + static_cast<size_t>(row) * width * 3, 1, static_cast<size_t>(width) * 3, file);
+  if (std::fclose(file) == 0) std::rename(partial, path);
+}
+#endif
+
 static void present() {
   presentOffscreenPicture();  // nothing unless the picture is offscreen
+#if defined(QUILLORA_SCR_STEPPED)
+  keepPictureOfLastFrame();
+#endif
   SwapBuffers(drawable);
 }
 

@@ -18,6 +18,11 @@
 #             wine's LogPixels 96, of 9 after WM_DPICHANGED to 144 dpi, and of 12
 #             at 192, full screen and in a preview; the preview stands for the
 #             monitor its parent is on
+#   look      the tests' stepped build (quillora-stepped.scr, seeded, on the
+#             still tool's clock) in scr_host's panes of 152x112 and 300x169 on a
+#             1920x1080 screen: 240 frames (4 s) in, the picture it keeps of its
+#             last frame has a mean grey and saturated share within 25 % of the
+#             1920x1080 still of the same moment (QUILLORA_STILL) scaled to the pane
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
 #   nofbo     the same screen with an OpenGL without framebuffer objects: a box
 #             that says why nothing can be drawn, status 1
@@ -51,6 +56,7 @@ size=640x480
 case $scenario in
   session) screen=1024x768 ;;
   depth16 | nofbo) screen=${size}x16 ;;
+  look) screen=1920x1080 ;;
   *) screen=$size ;;
 esac
 
@@ -357,6 +363,36 @@ scenario_dpi() {
   [ "$said" = "preview stands for $size" ] && pass "the preview: $said" \
     || fail "the preview says '$said', not 'preview stands for $size'"
   kill "$pid" 2>/dev/null
+}
+
+# The preview stands for the 1920x1080 monitor its pane is on: its picture
+# is that monitor's, scaled down to the pane.
+scenario_look() {
+  . "$support/look.sh"
+  local seed=20240601 frames=240 size w h pane kept
+  # Frame 240 is due at 4000 ms; the still's --trail draws only its last 60.
+  "$QUILLORA_STILL" --seed $seed --seconds 4.005 --trail 60 --size 1920x1080 --output "$tmp/screen.png" 2>"$tmp/still.err" ||
+    { fail "quillora-still: $(cat "$tmp/still.err")"; return; }
+  for size in 152x112 300x169; do
+    w=${size%x*} h=${size#*x}
+    run "$host" pane "$w" "$h" >"$tmp/pane" 2>&1 &
+    local host_pid=$!
+    pids+=("$host_pid")
+    wait_for "grep -q '^[0-9]' $tmp/pane" 60 || { fail "$size: no pane: $(cat "$tmp/pane")"; kill "$host_pid"; continue; }
+    pane=$(head -n1 "$tmp/pane" | tr -d '\r')
+    QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_PICTURE=$(winpath "$tmp/preview-$size.ppm") \
+      start_scr /p "$pane"
+    if wait_for "test -e $tmp/preview-$size.ppm" 300 0.2; then
+      kept=$(identify -format '%wx%h' "$tmp/preview-$size.ppm" 2>/dev/null)
+      [ "$kept" = "$size" ] || fail "the $size preview kept a picture of '$kept'"
+      looks_like "$tmp/screen.png" "$tmp/preview-$size.ppm" "the $size preview" && pass "the $size preview looks like the screen" \
+        || fail "the $size preview does not look like the screen"
+    else
+      fail "$size: frame $frames not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
+    fi
+    kill "$pid" "$host_pid" 2>/dev/null
+    wait "$pid" "$host_pid" 2>/dev/null
+  done
 }
 
 # A 16-bit screen: the picture drawn offscreen in 8 bits lights it and keeps

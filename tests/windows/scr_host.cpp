@@ -317,6 +317,26 @@ static int runPreview(const char* scr, bool colon) {
   return failures == 0 ? 0 : 1;
 }
 
+// A settings dialog's preview pane for the look's test: a window whose
+// client area is WIDTH x HEIGHT; prints its handle and serves its messages
+// until it is killed.
+static int holdPane(int width, int height) {
+  RECT frame = {0, 0, width, height};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND pane = makeWindow(frame.right - frame.left, frame.bottom - frame.top);
+  RECT client;
+  GetClientRect(pane, &client);
+  if (client.right != width || client.bottom != height) {
+    std::printf("FAIL: the pane is %ldx%ld, not %dx%d\n", client.right, client.bottom, width, height);
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pane)));
+  std::fflush(stdout);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+  return 0;
+}
+
 static int runSettings(const char* scr) {
   HWND owner = makeWindow(320, 240);
   char line[1024];
@@ -470,12 +490,13 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "press") == 0) return pressButton(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return holdFile(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "exec") == 0) return execute(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "pane") == 0) return holdPane(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 2 && std::strcmp(argv[1], "desktop") == 0) {
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
     return 0;
   }
   std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | post TITLE MESSAGE |\n"
                "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | press TITLE ID | hold FILE |\n"
-               "                exec COMMAND_LINE | desktop\n");
+               "                exec COMMAND_LINE | desktop | pane WIDTH HEIGHT\n");
   return 2;
 }
