@@ -360,13 +360,20 @@ case_keyboard_taken() {
   start_show || return
   shows_on HEADLESS-1 HEADLESS-2
   # A key at a time while both shows run, until one ends: a key sent after
-  # that would go to the window, focused again, by right. (The session's
-  # keyboard is bound already, so wtype needs no wait before its key.)
+  # that would go to the window, focused again, by right. The show's
+  # surfaces go before its processes do, so the window's getting the
+  # keyboard back says the end too: on a loaded machine a key sent in
+  # between reached the window. (The session's keyboard is bound already,
+  # so wtype needs no wait before its key.)
+  local focused_with_shows
+  focused_with_shows=$(grep -c focused "$home/window.out")
+  refocused() { [ "$(grep -c focused "$home/window.out")" -gt "$focused_with_shows" ]; }
   local deadline=$(( $(now_ms) + arming_deadline * 1000 )) tries=0
-  while has_children 2 && ! ended && [ "$(now_ms)" -lt "$deadline" ]; do
+  while has_children 2 && ! ended && ! refocused && [ "$(now_ms)" -lt "$deadline" ]; do
     as_user wtype a >/dev/null 2>&1
     tries=$((tries + 1))
-    wait_until 0.5 bash -c "[ -s '$home/status' ] || [ \"\$(pgrep -P $show | wc -l)\" != 2 ]"
+    wait_until 0.5 bash -c "[ -s '$home/status' ] || [ \"\$(pgrep -P $show | wc -l)\" != 2 ] ||
+      [ \"\$(grep -c focused '$home/window.out')\" -gt $focused_with_shows ]"
   done
   wait_until "$window_deadline" ended
   if [ "$(status)" = 0 ] && ! grep -q key "$home/window.out"; then
