@@ -32,6 +32,11 @@ void blendChunk(Float3* out, int first, const float* const slots[4], const float
   for (int k = 0; k < kBlendChunk; ++k) out[k] = dirs[k] * r[k];
 }
 
+Float3 blendPoint(int j, const float* const slots[4], const float w[4]) {
+  float r = slots[0][j] * w[0] + slots[1][j] * w[1] + slots[3][j] * w[3] + slots[2][j] * w[2];
+  return pointDirs[j] * r;
+}
+
 float fadeAlpha() {
   // −33.333336 is −1 divided by the single-precision 0.03.
   return 1.0f - static_cast<float>(std::exp(static_cast<double>(-33.333336f * smoothedFrameTime)));

@@ -25,6 +25,8 @@ void drawnKeys(const float* slots[4]);
 inline constexpr int kBlendChunk = 800;
 static_assert(kPointCount % kBlendChunk == 0);
 void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]);
+// Point j alone, the same bits as blendChunk gives it.
+Float3 blendPoint(int j, const float* const slots[4], const float w[4]);
 
 // The fade's opacity for the current smoothedFrameTime f: 1 − exp(−f/0.03),
 // so the old picture keeps exp(−f/0.03) of its light, a 30 ms time constant

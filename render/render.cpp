@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "math/float3.h"
 #include "stores/stores.h"
 
 static_assert(std::is_same_v<GLuint, unsigned>);
@@ -435,48 +436,75 @@ static_assert((kPointCount / 2) % kBlendChunk == 0);  // the halfway wait falls 
 // drawable: a pixel of it spans 1/f² of the screen's pixels, with f² = its
 // pixels / the screen's pixels. A point of p = 6 × pointScale screen pixels then
 // covers (p·f)² of the drawable's pixels and should add its light there: the
-// same weight over an area f² times the screen's, so every drawable pixel is
-// hit as often, by points of the same weight, as a pixel of the screen, and
-// the mean brightness, the saturated share and the composition are the
-// screen's. A point is drawn whole pixels wide (fixed-function points are
-// rounded to a whole size), so it is drawn d = ⌈p·f⌉ pixels wide and only a
-// share (p·f/d)² of the points is drawn, every one at the design's weight:
-// the points are in no order (their directions are drawn at random), so
-// every n-th is a fair sample, and the light per pixel stays the screen's.
-// Keeping each point's weight, rather than drawing all of them fainter, is
-// what keeps the picture in 8 bits: a point adds 0.2–2.2 levels of 255 to a
-// pixel, and a fainter one would add below half a level, which 8-bit
-// blending rounds away. Where the points fall below a pixel (a preview
-// pane), the drawable cannot tell them apart, and more than kNeededHits hits
-// per pixel and frame are more than it can show: there fewer points are drawn,
-// each carrying the light of a whole number of them (its alpha times that
-// number; 3 in a preview of a 1080-line screen, where a pixel is hit about 7
-// times a frame), which costs what the pixels need rather than what 400,000
-// points cost.
-// Where it stops being exact: a pixel of the drawable stands for a block of
-// the screen's pixels but holds one sample of their light, not their mean, so
-// its noise is one screen pixel's (a scaled-down picture averages the block);
-// heavier points round to 8 bits differently from light ones (a point of
-// three times the weight adds 0.6–6.6 levels, so faint light that the screen
-// rounds away partly survives), and a picture saturates at 255 per pixel where the
-// scaled-down one saturates per screen pixel before averaging. Measured, the
-// mean grey and the share of saturated pixels stay within a quarter of the
+// same weight over an area f² times the screen's, so every drawable pixel gets
+// the light of the block of screen pixels it stands for, and the mean
+// brightness, the saturated share and the composition are the screen's.
+//
+// Points of a pixel or more are drawn: d = ⌈p·f⌉ pixels wide (fixed-function
+// points are rounded to a whole size), and only a share (p·f/d)² of them,
+// every one at the design's weight: the points are in no order (their
+// directions are drawn at random), so every n-th is a fair sample, and the
+// light per pixel stays the screen's. Keeping each point's weight, rather
+// than drawing all of them fainter, is what keeps the picture in 8 bits: a
+// point adds 0.2–2.2 levels of 255 to a pixel, and a fainter one would add
+// below half a level, which 8-bit blending rounds away.
+//
+// Points below a pixel (a preview pane) cannot be told apart, and drawing
+// them costs what 400,000 points cost in the driver (some 0.6 µs each on
+// Mesa's llvmpipe, its threads included), whatever the pixels. There the
+// light is gathered instead (gatherLight): every point's light, its colour
+// times its alpha times the (p·f)² of a pixel it covers, is added in floating
+// point to the pixel holding its centre, and the frame's light is then added
+// to the picture in one textured quad. Every point counts with its exact
+// share, so a pixel holds the sum of some 20 points a frame (152x112 for
+// 1920x1080) instead of one sample of them, and no blending rounds any
+// point's light: the frame's light per pixel is rounded once. Its cost is a
+// blend and a projection per point on the calling thread, the same for any
+// pane size, and a pass over the pane's pixels.
+// Where it stops being exact: the frame's light is rounded to 8 bits per
+// pixel where the screen rounds each point's (faint light the screen keeps a
+// level of, or rounds away, goes the other way here); a pixel saturates at
+// 255 where the scaled-down screen saturates per screen pixel before
+// averaging, so a pixel standing for a block half saturated, half dim, is
+// brighter here; and a point gives its light to the one pixel holding its
+// centre, not in shares to the pixels its square overlaps. Measured, the mean
+// grey and the share of saturated pixels stay within a quarter of the
 // scaled-down screen's (README, "Every size").
+//
+// A gathered drawable is at most kMaxGatheredPixels (a pane far larger than
+// any settings dialog's); beyond it sub-pixel points are drawn as above at a
+// share with more than the design's weight each: kNeededHits hits per pixel
+// and frame, each carrying the light of a whole number of points.
 struct PointPlan {
   float size;        // pixels across a drawn point
   float weight;      // the alpha of a drawn point, times the design's
   uint32_t share;    // points drawn per 2^16 points, in index order
+  float coverage;    // where the light is gathered: the share of a pixel a point covers, (p·f)²; 0 where points are drawn
 };
 static constexpr uint32_t kWholeShare = 65536;
-static constexpr double kNeededHits = 2.25;  // point hits per pixel and frame a drawable of sub-pixel points is given
+static constexpr double kNeededHits = 2.25;  // point hits per pixel and frame a drawable of drawn sub-pixel points is given
+static constexpr int kMaxGatheredPixels = 512 * 512;
+static int gatheredPixelLimit = kMaxGatheredPixels;  // the tests' seam lowers it
+
+// The frame's gathered light, and the texture it is added to the picture from.
+static float gatheredLight[kMaxGatheredPixels][3];     // per pixel in GL's row order, 0..1 a channel (above 1 saturates)
+static uint8_t gatheredLevels[kMaxGatheredPixels][3];  // the same rounded to 8 bits, as uploaded
+static GLuint gatheredTexture = 0;                      // 0 until first gathered
+static int gatheredTexWidth = 0, gatheredTexHeight = 0;  // its allocated size (>= the viewport)
+
+void setGatheredPixelLimit(int pixels) {
+  gatheredPixelLimit = pixels < 0 ? 0 : pixels > kMaxGatheredPixels ? kMaxGatheredPixels : pixels;
+}
 
 static PointPlan planPoints() {
-  if (standsForHeight == 0) return {kPointSize * pointScale, 1.0f, kWholeShare};
+  if (standsForHeight == 0) return {kPointSize * pointScale, 1.0f, kWholeShare, 0.0f};
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   double width = viewport[2] > 0 ? viewport[2] : 1, height = viewport[3] > 0 ? viewport[3] : 1;
   double f = std::sqrt(width * height / (static_cast<double>(standsForWidth) * standsForHeight));
   double across = static_cast<double>(kPointSize * pointScale) * f;  // p·f
+  if (across < 1.0 && width * height <= gatheredPixelLimit)
+    return {1.0f, 1.0f, kWholeShare, static_cast<float>(across * across)};
   // A hair under a whole size is that size (p·f = 2 from 6 × 360 / 1080 in doubles).
   double drawn = std::ceil(across - 1e-9);
   if (drawn < 1.0) drawn = 1.0;
@@ -494,23 +522,14 @@ static PointPlan planPoints() {
   uint32_t fixedShare = static_cast<uint32_t>(std::lround(share * kWholeShare));
   if (fixedShare < 1) fixedShare = 1;
   if (fixedShare > kWholeShare) fixedShare = kWholeShare;
-  return {static_cast<float>(drawn), static_cast<float>(weight), fixedShare};
+  return {static_cast<float>(drawn), static_cast<float>(weight), fixedShare, 0.0f};
 }
 
 // Every point at its blended radius along its direction; a negative radius
 // puts it on the far side of the centre. The slot after these four is the
-// one being built and is never drawn. With a share below the whole, only
-// that share of the points is drawn, chosen by a whole-number accumulator
-// (the same points on every platform), each at the plan's weight.
-static void drawPoints() {
-  float w[4];
-  splineWeights(w);
-  const float* const slots[4] = {keyRadii[keySlot], keyRadii[(keySlot + 1) % kKeySlotCount],
-                                 keyRadii[(keySlot + 2) % kKeySlotCount], keyRadii[(keySlot + 3) % kKeySlotCount]};
+// one being built and is never drawn.
+static void drawEveryPoint(const float* const slots[4], const float w[4]) {
   Float3 positions[kBlendChunk];
-  PointPlan plan = planPoints();
-  if (standsForHeight != 0) glPointSize(plan.size);
-  uint32_t owed = 0;  // share accumulated toward the next drawn point, in 2^-16 of a point
   glBegin(GL_POINTS);
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
     if (first == kPointCount / 2 && lastFrameInFlight) {
@@ -521,22 +540,166 @@ static void drawPoints() {
     }
     blendChunk(positions, first, slots, w);
     const float(*colors)[4] = pointColors + first;
-    if (plan.share == kWholeShare && plan.weight == 1.0f) {
-      for (int k = 0; k < kBlendChunk; ++k) {
-        glColor4fv(colors[k]);
-        glVertex3fv(&positions[k].x);
-      }
-      continue;
-    }
     for (int k = 0; k < kBlendChunk; ++k) {
-      owed += plan.share;
-      if (owed < kWholeShare) continue;
-      owed -= kWholeShare;
-      glColor4f(colors[k][0], colors[k][1], colors[k][2], colors[k][3] * plan.weight);
+      glColor4fv(colors[k]);
       glVertex3fv(&positions[k].x);
     }
   }
   glEnd();
+}
+
+// Only the plan's share of the points, each at its weight, chosen by a
+// whole-number accumulator (the same points on every platform): it gains
+// the share at every point and a point is drawn where it reaches a whole
+// one. Only the drawn points are blended; from one drawn point the
+// accumulator's remainder tells how many points on the next is.
+static void drawShareOfPoints(const PointPlan& plan, const float* const slots[4], const float w[4]) {
+  uint32_t owed = 0;  // share accumulated toward the next drawn point, in 2^-16 of a point
+  bool waited = !lastFrameInFlight;  // else once, before the first drawn point of the second half
+  glBegin(GL_POINTS);
+  for (int j = -1;;) {
+    uint32_t steps = (kWholeShare - owed + plan.share - 1) / plan.share;  // >= 1, as owed < kWholeShare
+    owed = owed + steps * plan.share - kWholeShare;
+    j += static_cast<int>(steps);
+    if (j >= kPointCount) break;
+    if (!waited && j >= kPointCount / 2) {
+      glEnd();
+      waitForLastFrame();
+      glBegin(GL_POINTS);
+      waited = true;
+    }
+    Float3 position = blendPoint(j, slots, w);
+    glColor4f(pointColors[j][0], pointColors[j][1], pointColors[j][2], pointColors[j][3] * plan.weight);
+    glVertex3fv(&position.x);
+  }
+  glEnd();
+}
+
+// The product of GL's projection and model-view matrices, column-major: what
+// takes a point to clip coordinates.
+static void readViewProjection(float m[16]) {
+  GLfloat model[16], projection[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, model);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      m[c * 4 + r] = projection[r] * model[c * 4] + projection[4 + r] * model[c * 4 + 1] +
+                     projection[8 + r] * model[c * 4 + 2] + projection[12 + r] * model[c * 4 + 3];
+}
+
+// Where each point of a chunk falls in a width × height viewport: its pixel's
+// index, or -1 outside the view volume (GL clips a point by its centre too).
+static void findPixels(const Float3* positions, const float m[16], int width, int height, int* pixel) {
+  float halfWidth = 0.5f * static_cast<float>(width), halfHeight = 0.5f * static_cast<float>(height);
+  for (int k = 0; k < kBlendChunk; ++k) {
+    Float3 p = positions[k];
+    float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    float cy = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    float cz = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    pixel[k] = -1;
+    if (!(cw > 0.0f) || cx < -cw || cx >= cw || cy < -cw || cy >= cw || cz < -cw || cz > cw) continue;
+    float inverse = 1.0f / cw;
+    int x = static_cast<int>((cx * inverse + 1.0f) * halfWidth);
+    int y = static_cast<int>((cy * inverse + 1.0f) * halfHeight);
+    if (x >= width) x = width - 1;  // a hair under the edge may round onto it
+    if (y >= height) y = height - 1;
+    pixel[k] = y * width + x;
+  }
+}
+
+// The frame's light per pixel of the width × height viewport, from every
+// point at its design weight times the share of a pixel it covers, in
+// gatheredLevels.
+static void gatherLight(float coverage, const float* const slots[4], const float w[4], int width, int height) {
+  float m[16];
+  readViewProjection(m);
+  std::memset(gatheredLight, 0, sizeof(float) * 3u * static_cast<size_t>(width) * static_cast<size_t>(height));
+  Float3 positions[kBlendChunk];
+  int pixel[kBlendChunk];
+  for (int first = 0; first < kPointCount; first += kBlendChunk) {
+    blendChunk(positions, first, slots, w);
+    findPixels(positions, m, width, height, pixel);
+    const float(*colors)[4] = pointColors + first;
+    for (int k = 0; k < kBlendChunk; ++k) {
+      if (pixel[k] < 0) continue;
+      float a = colors[k][3] * coverage;
+      float* light = gatheredLight[pixel[k]];
+      light[0] += colors[k][0] * a;
+      light[1] += colors[k][1] * a;
+      light[2] += colors[k][2] * a;
+    }
+  }
+  int count = width * height;
+  for (int i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) {
+      float level = gatheredLight[i][c] * 255.0f + 0.5f;
+      gatheredLevels[i][c] = static_cast<uint8_t>(level >= 255.0f ? 255.0f : level);
+    }
+}
+
+// The gathered light added to the picture: uploaded to its texture (sized
+// as the kept picture's is) and drawn in one quad over the viewport, each
+// pixel its own texel, in the points' additive blend (GL_REPLACE takes the
+// alpha of 1 from the current colour).
+static void addGatheredLight(int width, int height) {
+  bool anySize = driverTakesAnyTextureSize();
+  int texWidth = anySize ? width : powerOfTwoAtLeast(width);
+  int texHeight = anySize ? height : powerOfTwoAtLeast(height);
+  if (gatheredTexture == 0) glGenTextures(1, &gatheredTexture);
+  glBindTexture(GL_TEXTURE_2D, gatheredTexture);
+  if (texWidth != gatheredTexWidth || texHeight != gatheredTexHeight) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    gatheredTexWidth = texWidth;
+    gatheredTexHeight = texHeight;
+  }
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, gatheredLevels);
+  glPopClientAttrib();
+  enterDeviceCoordinates();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  float s = static_cast<float>(width) / static_cast<float>(texWidth);
+  float t = static_cast<float>(height) / static_cast<float>(texHeight);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glTexCoord2f(s, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glTexCoord2f(s, t);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glTexCoord2f(0.0f, t);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  leaveDeviceCoordinates();
+}
+
+static void drawPoints() {
+  float w[4];
+  splineWeights(w);
+  const float* const slots[4] = {keyRadii[keySlot], keyRadii[(keySlot + 1) % kKeySlotCount],
+                                 keyRadii[(keySlot + 2) % kKeySlotCount], keyRadii[(keySlot + 3) % kKeySlotCount]};
+  PointPlan plan = planPoints();
+  if (standsForHeight != 0) glPointSize(plan.size);
+  if (plan.coverage > 0.0f) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gatherLight(plan.coverage, slots, w, viewport[2], viewport[3]);
+    addGatheredLight(viewport[2], viewport[3]);
+  } else if (plan.share == kWholeShare && plan.weight == 1.0f) {
+    drawEveryPoint(slots, w);
+  } else {
+    drawShareOfPoints(plan, slots, w);
+  }
 }
 
 // The points on one monitor: its viewport, and a scissor of the same

@@ -23,6 +23,12 @@ bool swapKeepsBackBuffer(SwapFunction swap);
 // gives the new path its picture.
 void setPicturePath(PicturePath path);
 
+// The largest viewport, in pixels, whose sub-pixel points have their light
+// gathered (render.cpp); above it they are drawn, fewer of them, heavier.
+// The tests lower it to draw what a pane far larger than any dialog's would;
+// 0 draws every sub-pixel point. Clamped to 0 .. 512 × 512, the default.
+void setGatheredPixelLimit(int pixels);
+
 // How frames on a surface that is never swapped are waited for; the
 // installed programs keep kFrameBeforeLast. The other choices are for the
 // benchmark that measures it against the floor (no wait at all). Set before

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -117,9 +118,13 @@ TEST_F(RenderTest, ProjectionFollowsTheWindowAndSurvivesZeroSides) {
 
 // A 200×200 drawable standing for a larger or smaller square screen: the
 // picture scaled by f = 200 / its side, points of 6f pixels drawn ⌈6f⌉
-// wide. Four lit points at the centre: at 2400 (6f = 0.5) a quarter of the
-// points is drawn (hits 0.25 × 400,000 / 40,000 = 2.5 a pixel, under twice
-// 2.25: each at the design's weight), so one of the four lights one pixel.
+// wide. Four lit points (colour and alpha 1) at the centre. Below a pixel,
+// at 2400 (6f = 0.5), each covers a quarter of a pixel: gathered, the four
+// quarters light the centre pixel exactly full; drawn instead (the gathering
+// limit lowered below the pane), a quarter of the points is drawn (hits
+// 0.25 × 400,000 / 40,000 = 2.5 a pixel, under twice 2.25: each at the
+// design's weight), so one of the four lights one pixel, also full. At 4800
+// (6f = 0.25) gathered light is a quarter: level 64 in one pixel.
 // The screen's view is squeezed to the drawable: a 1600×900 screen gives the
 // projection its aspect. 0×0 is the drawable itself again.
 TEST_F(RenderTest, PointsFollowTheScreenTheDrawableStandsFor) {
@@ -127,8 +132,11 @@ TEST_F(RenderTest, PointsFollowTheScreenTheDrawableStandsFor) {
     pointDirs[i] = {0.0f, 0.0f, 0.0f};
     pointColors[i][0] = pointColors[i][1] = pointColors[i][2] = pointColors[i][3] = 1.0f;
   }
-  struct Case { int screen; float size; int lit; } cases[] = {{600, 2.0f, 4}, {200, 6.0f, 36}, {100, 12.0f, 144}, {2400, 1.0f, 1}};
+  struct Case { int screen; int gatherLimit; float size; int lit; int brightest; } cases[] = {
+      {600, kSize * kSize, 2.0f, 4, 255}, {200, kSize * kSize, 6.0f, 36, 255}, {100, kSize * kSize, 12.0f, 144, 255},
+      {2400, kSize * kSize, 1.0f, 1, 255}, {2400, kSize * kSize - 1, 1.0f, 1, 255}, {4800, kSize * kSize, 1.0f, 0, 64}};
   for (const Case& c : cases) {
+    setGatheredPixelLimit(c.gatherLimit);
     setPictureStandsFor(c.screen, c.screen);
     resizeShow(kSize, kSize);
     clearBackBuffer(0);
@@ -137,10 +145,15 @@ TEST_F(RenderTest, PointsFollowTheScreenTheDrawableStandsFor) {
     glGetFloatv(GL_POINT_SIZE, &size);
     EXPECT_EQ(size, c.size) << "standing for " << c.screen;
     std::vector<uint8_t> px = readBackBuffer(kSize, kSize);
-    int lit = 0;
-    for (size_t k = 0; k < px.size(); k += 3) lit += px[k] > 128;
-    EXPECT_EQ(lit, c.lit) << "standing for " << c.screen;
+    int lit = 0, brightest = 0;
+    for (size_t k = 0; k < px.size(); k += 3) {
+      lit += px[k] > 128;
+      brightest = std::max(brightest, static_cast<int>(px[k]));
+    }
+    EXPECT_EQ(lit, c.lit) << "standing for " << c.screen << ", gathering up to " << c.gatherLimit;
+    EXPECT_EQ(brightest, c.brightest) << "standing for " << c.screen << ", gathering up to " << c.gatherLimit;
   }
+  setGatheredPixelLimit(512 * 512);
   setPictureStandsFor(1600, 900);
   resizeShow(kSize, kSize);
   GLfloat m[16];
