@@ -7,6 +7,8 @@
 // Reads phase, keySlot, keyRadii, pointDirs, smoothedFrameTime, eye and
 // lookTarget (stores/stores.h); writes only what its callers hand it.
 
+#include <cstdint>
+
 #include "render/render.h"
 #include "stores/stores.h"
 
@@ -27,6 +29,20 @@ static_assert(kPointCount % kBlendChunk == 0);
 void blendChunk(Float3* out, int first, const float* const slots[4], const float w[4]);
 // Point j alone, the same bits as blendChunk gives it.
 Float3 blendPoint(int j, const float* const slots[4], const float w[4]);
+
+// The light of a frame's points in a width × height viewport, for points
+// below a pixel (render.cpp says where and why): each point p, blended as
+// blendChunk blends it with the slots and weights given, is taken to clip
+// coordinates by viewProjection (column-major, GL's projection times its
+// model-view) and, unless GL would clip it (its centre outside the view
+// volume), adds its colour times its alpha times coverage (the share of a
+// pixel it covers) to light[y × width + x], the pixel holding its centre,
+// rows from the bottom as in GL. Points clipped add theirs to light[width ×
+// height], a sink never shown, so light holds width × height + 1 entries.
+// levels then holds each channel of each pixel rounded to 8 bits (255 for 1
+// and above). In floating point throughout: the same bits on every platform.
+void gatherLight(const float viewProjection[16], float coverage, const float* const slots[4], const float w[4],
+                 int width, int height, float (*light)[3], uint8_t (*levels)[3]);
 
 // The fade's opacity for the current smoothedFrameTime f: 1 − exp(−f/0.03),
 // so the old picture keeps exp(−f/0.03) of its light, a 30 ms time constant

@@ -452,7 +452,7 @@ static_assert((kPointCount / 2) % kBlendChunk == 0);  // the halfway wait falls 
 // Points below a pixel (a preview pane) cannot be told apart, and drawing
 // them costs what 400,000 points cost in the driver (some 0.6 µs each on
 // Mesa's llvmpipe, its threads included), whatever the pixels. There the
-// light is gathered instead (gatherLight): every point's light, its colour
+// light is gathered instead (frame_math.h's gatherLight): every point's light, its colour
 // times its alpha times the (p·f)² of a pixel it covers, is added in floating
 // point to the pixel holding its centre, and the frame's light is then added
 // to the picture in one textured quad. Every point counts with its exact
@@ -486,9 +486,10 @@ static constexpr double kNeededHits = 2.25;  // point hits per pixel and frame a
 static constexpr int kMaxGatheredPixels = 512 * 512;
 static int gatheredPixelLimit = kMaxGatheredPixels;  // the tests' seam lowers it
 
-// The frame's gathered light, and the texture it is added to the picture from.
-static float gatheredLight[kMaxGatheredPixels][3];     // per pixel in GL's row order, 0..1 a channel (above 1 saturates)
-static uint8_t gatheredLevels[kMaxGatheredPixels][3];  // the same rounded to 8 bits, as uploaded
+// The frame's gathered light (frame_math.h's gatherLight), and the texture
+// it is added to the picture from.
+static float gatheredLight[kMaxGatheredPixels + 1][3];  // per pixel in GL's row order, 0..1 a channel (above 1 saturates); then the sink
+static uint8_t gatheredLevels[kMaxGatheredPixels][3];   // the same rounded to 8 bits, as uploaded
 static GLuint gatheredTexture = 0;                      // 0 until first gathered
 static int gatheredTexWidth = 0, gatheredTexHeight = 0;  // its allocated size (>= the viewport)
 
@@ -587,57 +588,6 @@ static void readViewProjection(float m[16]) {
                      projection[8 + r] * model[c * 4 + 2] + projection[12 + r] * model[c * 4 + 3];
 }
 
-// Where each point of a chunk falls in a width × height viewport: its pixel's
-// index, or -1 outside the view volume (GL clips a point by its centre too).
-static void findPixels(const Float3* positions, const float m[16], int width, int height, int* pixel) {
-  float halfWidth = 0.5f * static_cast<float>(width), halfHeight = 0.5f * static_cast<float>(height);
-  for (int k = 0; k < kBlendChunk; ++k) {
-    Float3 p = positions[k];
-    float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-    float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-    float cy = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-    float cz = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
-    pixel[k] = -1;
-    if (!(cw > 0.0f) || cx < -cw || cx >= cw || cy < -cw || cy >= cw || cz < -cw || cz > cw) continue;
-    float inverse = 1.0f / cw;
-    int x = static_cast<int>((cx * inverse + 1.0f) * halfWidth);
-    int y = static_cast<int>((cy * inverse + 1.0f) * halfHeight);
-    if (x >= width) x = width - 1;  // a hair under the edge may round onto it
-    if (y >= height) y = height - 1;
-    pixel[k] = y * width + x;
-  }
-}
-
-// The frame's light per pixel of the width × height viewport, from every
-// point at its design weight times the share of a pixel it covers, in
-// gatheredLevels.
-static void gatherLight(float coverage, const float* const slots[4], const float w[4], int width, int height) {
-  float m[16];
-  readViewProjection(m);
-  std::memset(gatheredLight, 0, sizeof(float) * 3u * static_cast<size_t>(width) * static_cast<size_t>(height));
-  Float3 positions[kBlendChunk];
-  int pixel[kBlendChunk];
-  for (int first = 0; first < kPointCount; first += kBlendChunk) {
-    blendChunk(positions, first, slots, w);
-    findPixels(positions, m, width, height, pixel);
-    const float(*colors)[4] = pointColors + first;
-    for (int k = 0; k < kBlendChunk; ++k) {
-      if (pixel[k] < 0) continue;
-      float a = colors[k][3] * coverage;
-      float* light = gatheredLight[pixel[k]];
-      light[0] += colors[k][0] * a;
-      light[1] += colors[k][1] * a;
-      light[2] += colors[k][2] * a;
-    }
-  }
-  int count = width * height;
-  for (int i = 0; i < count; ++i)
-    for (int c = 0; c < 3; ++c) {
-      float level = gatheredLight[i][c] * 255.0f + 0.5f;
-      gatheredLevels[i][c] = static_cast<uint8_t>(level >= 255.0f ? 255.0f : level);
-    }
-}
-
 // The gathered light added to the picture: uploaded to its texture (sized
 // as the kept picture's is) and drawn in one quad over the viewport, each
 // pixel its own texel, in the points' additive blend (GL_REPLACE takes the
@@ -693,7 +643,9 @@ static void drawPoints() {
   if (plan.coverage > 0.0f) {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    gatherLight(plan.coverage, slots, w, viewport[2], viewport[3]);
+    float viewProjection[16];
+    readViewProjection(viewProjection);
+    gatherLight(viewProjection, plan.coverage, slots, w, viewport[2], viewport[3], gatheredLight, gatheredLevels);
     addGatheredLight(viewport[2], viewport[3]);
   } else if (plan.share == kWholeShare && plan.weight == 1.0f) {
     drawEveryPoint(slots, w);

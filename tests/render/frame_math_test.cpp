@@ -63,4 +63,54 @@ TEST(FrameMath, TheProjectionIsGluPerspectiveOfTheDrawablesAspect) {
   setViewport(64, 64);
 }
 
+// Gathered light in a 4 × 2 viewport, by a matrix that keeps x and y and
+// makes w = z − 1 and the depth 2z − 3.5: the test points are at z = 2 (w =
+// 1, so x and y are the device coordinates; depth 0.5), and every other
+// point, at the centre for want of a radius, is behind the eye (w = −1) and
+// adds nothing that is shown. The
+// pixel of a device coordinate d of a side of n pixels is ⌊(d + 1) n / 2⌋.
+TEST(FrameMath, GatheredLightGoesToThePixelUnderEachPointsCentreAtItsShare) {
+  struct Point { float x, y, z, r, g, b; } points[] = {
+      {-1.0f, -1.0f, 2.0f, 0.5f, 1.0f, 0.25f},   // the left and bottom edges are in: pixel (0, 0)
+      {0.49f, 0.0f, 2.0f, 0.2f, 0.2f, 0.2f},     // x 2.98 → 2, y 1 → 1: pixel 6
+      {0.49f, 0.0f, 2.0f, 2.0f, 0.0f, 0.0f},     // the same pixel again: the two add up
+      {1.0f, 0.0f, 2.0f, 1.0f, 1.0f, 1.0f},      // the right edge is out
+      {0.0f, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f},      // so is the top
+      {0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f},      // behind the eye (w = −0.5)
+      {0.0f, 0.0f, 4.0f, 1.0f, 1.0f, 1.0f},      // beyond the far plane (depth 4.5 > w 3)
+  };
+  constexpr int kPoints = sizeof points / sizeof points[0];
+  for (int j = 0; j < kPoints; ++j) {
+    pointDirs[j] = {points[j].x, points[j].y, points[j].z};
+    pointColors[j][0] = points[j].r;
+    pointColors[j][1] = points[j].g;
+    pointColors[j][2] = points[j].b;
+    pointColors[j][3] = 1.0f;
+    keyRadii[1][j] = 1.0f;  // the only slot with weight
+  }
+  float m[16] = {};
+  m[0] = m[5] = m[11] = 1.0f;  // column-major: x, y kept; w = z − 1; depth 2z − 3.5
+  m[10] = 2.0f;
+  m[14] = -3.5f;
+  m[15] = -1.0f;
+  const float* slots[4] = {keyRadii[0], keyRadii[1], keyRadii[2], keyRadii[3]};
+  const float w[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  static float light[4 * 2 + 1][3];
+  static uint8_t levels[4 * 2][3];
+  gatherLight(m, 0.5f, slots, w, 4, 2, light, levels);
+  // Coverage 0.5: pixel 0 gets (0.25, 0.5, 0.125): levels 64, 128, 32 (63.75,
+  // 127.5 and 31.875 rounded); pixel 6 gets 0.1 + 1.0 in red (saturated:
+  // 255) and 0.1 in green and blue (25.5: 26).
+  const uint8_t want[4 * 2][3] = {{64, 128, 32}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+                                  {0, 0, 0},     {0, 0, 0}, {255, 26, 26}, {0, 0, 0}};
+  for (int i = 0; i < 8; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(levels[i][c], want[i][c]) << "pixel " << i << ", channel " << c;
+  EXPECT_FLOAT_EQ(light[6][0], 1.1f);
+  for (int j = 0; j < kPoints; ++j) {
+    pointDirs[j] = {0.0f, 0.0f, 0.0f};
+    for (float& v : pointColors[j]) v = 0.0f;
+    keyRadii[1][j] = 0.0f;
+  }
+}
+
 }  // namespace
