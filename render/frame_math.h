@@ -1,11 +1,11 @@
 #pragma once
 // The numbers of a frame that no graphics API decides: the spline weights of
-// the four drawn keys, the points' blended positions, the fade's alpha and
-// the camera's matrices. Both renderers draw from these, the OpenGL 1.1 one
+// the four drawn keys, the points' blended positions, the fade's alpha, the
+// camera's matrices and the gathered light of points below a pixel. Both renderers draw from these, the OpenGL 1.1 one
 // (render.cpp) and the WebGL one (webgl.cpp), so that they place the same
 // points with the same bits. No GL here.
-// Reads phase, keySlot, keyRadii, pointDirs, smoothedFrameTime, eye and
-// lookTarget (stores/stores.h); writes only what its callers hand it.
+// Reads phase, keySlot, keyRadii, pointDirs, pointColors, smoothedFrameTime,
+// eye and lookTarget (stores/stores.h); writes only what its callers hand it.
 
 #include <cstdint>
 
@@ -31,18 +31,25 @@ void blendChunk(Float3* out, int first, const float* const slots[4], const float
 Float3 blendPoint(int j, const float* const slots[4], const float w[4]);
 
 // The light of a frame's points in a width × height viewport, for points
-// below a pixel (render.cpp says where and why): each point p, blended as
+// below a pixel (render.cpp says where and why), in levels (8 bits a
+// channel, rows from the bottom as in GL). Each point, blended as
 // blendChunk blends it with the slots and weights given, is taken to clip
-// coordinates by viewProjection (column-major, GL's projection times its
+// coordinates by viewProjection (column-major: GL's projection times its
 // model-view) and, unless GL would clip it (its centre outside the view
 // volume), adds its colour times its alpha times coverage (the share of a
-// pixel it covers) to light[y × width + x], the pixel holding its centre,
-// rows from the bottom as in GL. Points clipped add theirs to light[width ×
-// height], a sink never shown, so light holds width × height + 1 entries.
-// levels then holds each channel of each pixel rounded to 8 bits (255 for 1
-// and above). In floating point throughout: the same bits on every platform.
-void gatherLight(const float viewProjection[16], float coverage, const float* const slots[4], const float w[4],
-                 int width, int height, float (*light)[3], uint8_t (*levels)[3]);
+// pixel it covers) to the pixel holding its centre; more exactly, to the
+// cell holding it, each pixel cut into gatherSubdivision × as many cells
+// (cells of about a point's size), each cell's light held to cap (a
+// channel's light per frame that keeps a screen pixel white: the fade's
+// alpha, or more where there is no fade) and the pixel the mean of its
+// cells, rounded once. Points clipped add theirs to the cell after the last,
+// a sink never shown; cells holds cellCapacity + 1 entries. In floating
+// point throughout: the same bits on every platform.
+void gatherLight(const float viewProjection[16], float coverage, float cap, const float* const slots[4],
+                 const float w[4], int width, int height, float (*cells)[3], int cellCapacity, uint8_t (*levels)[3]);
+// The cells a pixel is cut into across (and up): 1 / √coverage rounded,
+// at least 1, and no more than pixels × side² ≤ cellCapacity allows.
+int gatherSubdivision(float coverage, int pixels, int cellCapacity);
 
 // The fade's opacity for the current smoothedFrameTime f: 1 − exp(−f/0.03),
 // so the old picture keeps exp(−f/0.03) of its light, a 30 ms time constant

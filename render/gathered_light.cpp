@@ -6,14 +6,15 @@
 
 #include "render/frame_math.h"
 
+#include <cmath>
 #include <cstring>
 
-// Where each point of a chunk falls in a width × height viewport: its
-// pixel's index, or sink (one past the last pixel) outside the view volume.
-// Point first + k is at radius r[k] along its direction. Branch-free, in
-// separate arrays: about half the points of a frame fall outside, in no
-// order a branch could learn.
-static void findPixels(int first, const float* r, const float m[16], int width, int height, int sink, int* pixel) {
+// Where each point of a chunk falls in a width × height grid over the
+// viewport: its cell's index, or sink (one past the last cell) outside the
+// view volume. Point first + k is at radius r[k] along its direction.
+// Branch-free, in separate arrays: about half the points of a frame fall
+// outside, in no order a branch could learn.
+static void findCells(int first, const float* r, const float m[16], int width, int height, int sink, int* cell) {
   float halfWidth = 0.5f * static_cast<float>(width), halfHeight = 0.5f * static_cast<float>(height);
   float px[kBlendChunk], py[kBlendChunk], pz[kBlendChunk];
   const Float3* dirs = pointDirs + first;
@@ -40,33 +41,53 @@ static void findPixels(int first, const float* r, const float m[16], int width, 
     int x = static_cast<int>(fx), y = static_cast<int>(fy);
     x = x < width ? x : width - 1;  // a hair under the edge may round onto it
     y = y < height ? y : height - 1;
-    pixel[k] = inside ? y * width + x : sink;
+    cell[k] = inside ? y * width + x : sink;
   }
 }
 
-void gatherLight(const float viewProjection[16], float coverage, const float* const slots[4], const float w[4],
-                 int width, int height, float (*light)[3], uint8_t (*levels)[3]) {
-  int count = width * height;
-  std::memset(light, 0, sizeof(float) * 3u * static_cast<size_t>(count + 1));
+int gatherSubdivision(float coverage, int pixels, int cellCapacity) {
+  if (!(coverage > 0.0f) || pixels <= 0) return 1;
+  int side = static_cast<int>(std::lround(1.0 / std::sqrt(static_cast<double>(coverage))));
+  while (side > 1 && static_cast<long long>(pixels) * side * side > cellCapacity) --side;
+  return side < 1 ? 1 : side;
+}
+
+void gatherLight(const float viewProjection[16], float coverage, float cap, const float* const slots[4],
+                 const float w[4], int width, int height, float (*cells)[3], int cellCapacity, uint8_t (*levels)[3]) {
+  int side = gatherSubdivision(coverage, width * height, cellCapacity);
+  int across = width * side, up = height * side, count = across * up;
+  std::memset(cells, 0, sizeof(float) * 3u * static_cast<size_t>(count + 1));
+  // A cell is 1/side² of a pixel: a point's light there is side² times denser.
+  float cellCoverage = coverage * static_cast<float>(side * side);
   float r[kBlendChunk];
-  int pixel[kBlendChunk];
+  int cell[kBlendChunk];
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
     const float *s0 = slots[0] + first, *s1 = slots[1] + first, *s2 = slots[2] + first, *s3 = slots[3] + first;
     // blendChunk's sum, in its order: the same radii.
     for (int k = 0; k < kBlendChunk; ++k) r[k] = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
-    findPixels(first, r, viewProjection, width, height, count, pixel);
+    findCells(first, r, viewProjection, across, up, count, cell);
     const float(*colors)[4] = pointColors + first;
     for (int k = 0; k < kBlendChunk; ++k) {
-      float a = colors[k][3] * coverage;
-      float* into = light[pixel[k]];
+      float a = colors[k][3] * cellCoverage;
+      float* into = cells[cell[k]];
       into[0] += colors[k][0] * a;
       into[1] += colors[k][1] * a;
       into[2] += colors[k][2] * a;
     }
   }
-  for (int i = 0; i < count; ++i)
-    for (int c = 0; c < 3; ++c) {
-      float level = light[i][c] * 255.0f + 0.5f;
-      levels[i][c] = static_cast<uint8_t>(level >= 255.0f ? 255.0f : level);
+  // Each pixel the mean of its cells, each held to the cap, in 8 bits.
+  float share = 1.0f / static_cast<float>(side * side);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      float sum[3] = {0.0f, 0.0f, 0.0f};
+      for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+          const float* c = cells[(y * side + j) * across + x * side + i];
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += c[ch] < cap ? c[ch] : cap;
+        }
+      for (int ch = 0; ch < 3; ++ch) {
+        float level = sum[ch] * share * 255.0f + 0.5f;
+        levels[y * width + x][ch] = static_cast<uint8_t>(level >= 255.0f ? 255.0f : level);
+      }
     }
 }

@@ -488,8 +488,9 @@ static int gatheredPixelLimit = kMaxGatheredPixels;  // the tests' seam lowers i
 
 // The frame's gathered light (frame_math.h's gatherLight), and the texture
 // it is added to the picture from.
-static float gatheredLight[kMaxGatheredPixels + 1][3];  // per pixel in GL's row order, 0..1 a channel (above 1 saturates); then the sink
-static uint8_t gatheredLevels[kMaxGatheredPixels][3];   // the same rounded to 8 bits, as uploaded
+static constexpr int kMaxGatheredCells = 4 * kMaxGatheredPixels;  // cells of up to half a pixel's side at the largest
+static float gatheredCells[kMaxGatheredCells + 1][3];  // per cell, 0..1 a channel a frame; then the sink
+static uint8_t gatheredLevels[kMaxGatheredPixels][3];  // per pixel in GL's row order, rounded to 8 bits, as uploaded
 static GLuint gatheredTexture = 0;                      // 0 until first gathered
 static int gatheredTexWidth = 0, gatheredTexHeight = 0;  // its allocated size (>= the viewport)
 
@@ -645,7 +646,9 @@ static void drawPoints() {
     glGetIntegerv(GL_VIEWPORT, viewport);
     float viewProjection[16];
     readViewProjection(viewProjection);
-    gatherLight(viewProjection, plan.coverage, slots, w, viewport[2], viewport[3], gatheredLight, gatheredLevels);
+    float fade = fadeAlpha();  // 0 before the frame time is known: no fade, nothing held
+    gatherLight(viewProjection, plan.coverage, fade > 0.0f ? fade : 1.0e30f, slots, w, viewport[2], viewport[3],
+                gatheredCells, kMaxGatheredCells, gatheredLevels);
     addGatheredLight(viewport[2], viewport[3]);
   } else if (plan.share == kWholeShare && plan.weight == 1.0f) {
     drawEveryPoint(slots, w);

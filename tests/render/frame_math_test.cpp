@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "render/frame_math.h"
 #include "render/render.h"
@@ -64,23 +65,17 @@ TEST(FrameMath, TheProjectionIsGluPerspectiveOfTheDrawablesAspect) {
 }
 
 // Gathered light in a 4 × 2 viewport, by a matrix that keeps x and y and
-// makes w = z − 1 and the depth 2z − 3.5: the test points are at z = 2 (w =
-// 1, so x and y are the device coordinates; depth 0.5), and every other
-// point, at the centre for want of a radius, is behind the eye (w = −1) and
-// adds nothing that is shown. The
-// pixel of a device coordinate d of a side of n pixels is ⌊(d + 1) n / 2⌋.
-TEST(FrameMath, GatheredLightGoesToThePixelUnderEachPointsCentreAtItsShare) {
-  struct Point { float x, y, z, r, g, b; } points[] = {
-      {-1.0f, -1.0f, 2.0f, 0.5f, 1.0f, 0.25f},   // the left and bottom edges are in: pixel (0, 0)
-      {0.49f, 0.0f, 2.0f, 0.2f, 0.2f, 0.2f},     // x 2.98 → 2, y 1 → 1: pixel 6
-      {0.49f, 0.0f, 2.0f, 2.0f, 0.0f, 0.0f},     // the same pixel again: the two add up
-      {1.0f, 0.0f, 2.0f, 1.0f, 1.0f, 1.0f},      // the right edge is out
-      {0.0f, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f},      // so is the top
-      {0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f},      // behind the eye (w = −0.5)
-      {0.0f, 0.0f, 4.0f, 1.0f, 1.0f, 1.0f},      // beyond the far plane (depth 4.5 > w 3)
-  };
-  constexpr int kPoints = sizeof points / sizeof points[0];
-  for (int j = 0; j < kPoints; ++j) {
+// makes w = z − 1 and the depth 2z − 3.5: points at z = 2 have w = 1, so x
+// and y are their device coordinates (depth 0.5), and every other point, at
+// the centre for want of a radius, is behind the eye (w = −1) and adds
+// nothing that is shown. The pixel of a device coordinate d on a side of n
+// pixels is ⌊(d + 1) n / 2⌋; a cell's, with s cells a pixel, ⌊(d + 1) n s / 2⌋.
+struct GatheredPoint {
+  float x, y, z, r, g, b;
+};
+
+void gatherInFourByTwo(const std::vector<GatheredPoint>& points, float coverage, float cap, uint8_t levels[8][3]) {
+  for (size_t j = 0; j < points.size(); ++j) {
     pointDirs[j] = {points[j].x, points[j].y, points[j].z};
     pointColors[j][0] = points[j].r;
     pointColors[j][1] = points[j].g;
@@ -95,21 +90,57 @@ TEST(FrameMath, GatheredLightGoesToThePixelUnderEachPointsCentreAtItsShare) {
   m[15] = -1.0f;
   const float* slots[4] = {keyRadii[0], keyRadii[1], keyRadii[2], keyRadii[3]};
   const float w[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-  static float light[4 * 2 + 1][3];
-  static uint8_t levels[4 * 2][3];
-  gatherLight(m, 0.5f, slots, w, 4, 2, light, levels);
-  // Coverage 0.5: pixel 0 gets (0.25, 0.5, 0.125): levels 64, 128, 32 (63.75,
-  // 127.5 and 31.875 rounded); pixel 6 gets 0.1 + 1.0 in red (saturated:
-  // 255) and 0.1 in green and blue (25.5: 26).
-  const uint8_t want[4 * 2][3] = {{64, 128, 32}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
-                                  {0, 0, 0},     {0, 0, 0}, {255, 26, 26}, {0, 0, 0}};
-  for (int i = 0; i < 8; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(levels[i][c], want[i][c]) << "pixel " << i << ", channel " << c;
-  EXPECT_FLOAT_EQ(light[6][0], 1.1f);
-  for (int j = 0; j < kPoints; ++j) {
+  static float cells[64 + 1][3];
+  gatherLight(m, coverage, cap, slots, w, 4, 2, cells, 64, levels);
+  for (size_t j = 0; j < points.size(); ++j) {
     pointDirs[j] = {0.0f, 0.0f, 0.0f};
     for (float& v : pointColors[j]) v = 0.0f;
     keyRadii[1][j] = 0.0f;
+  }
+}
+
+constexpr float kNoHold = 1.0e30f;
+
+TEST(FrameMath, GatheredLightGoesToThePixelUnderEachPointsCentreAtItsShare) {
+  const std::vector<GatheredPoint> points = {
+      {-1.0f, -1.0f, 2.0f, 0.5f, 1.0f, 0.25f},  // the left and bottom edges are in: pixel (0, 0)
+      {0.49f, 0.0f, 2.0f, 0.2f, 0.2f, 0.2f},    // x 2.98 → 2, y 1 → 1: pixel 6
+      {0.49f, 0.0f, 2.0f, 2.0f, 0.0f, 0.0f},    // the same pixel again: the two add up
+      {1.0f, 0.0f, 2.0f, 1.0f, 1.0f, 1.0f},     // the right edge is out
+      {0.0f, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f},     // so is the top
+      {0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f},     // behind the eye (w = −0.5)
+      {0.0f, 0.0f, 4.0f, 1.0f, 1.0f, 1.0f},     // beyond the far plane (depth 4.5 > w 3)
+  };
+  // Coverage 0.5 (a point 0.71 pixels across: one cell a pixel): pixel 0
+  // gets (0.25, 0.5, 0.125), levels 64, 128, 32 (63.75, 127.5 and 31.875
+  // rounded); pixel 6 gets 1.1 in red (saturated: 255) and 0.1 in green and
+  // blue (25.5: 26). Held to 0.8, the red of 1.1 is 0.8: 204.
+  uint8_t levels[8][3];
+  gatherInFourByTwo(points, 0.5f, kNoHold, levels);
+  const uint8_t want[8][3] = {{64, 128, 32}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 26, 26}, {0, 0, 0}};
+  for (int i = 0; i < 8; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(levels[i][c], want[i][c]) << "pixel " << i << ", channel " << c;
+  gatherInFourByTwo(points, 0.5f, 0.8f, levels);
+  EXPECT_EQ(levels[6][0], 204);
+  EXPECT_EQ(levels[0][1], 128);
+}
+
+// Coverage 0.2 (a point 0.45 pixels across) cuts each pixel into 2 × 2
+// cells, and each cell's light is held to the cap before the pixel takes
+// their mean: two white points in pixel 6, each adding 0.2 × 4 = 0.8 to its
+// cell, held to 0.5. In two cells (x 0.1 and 0.3: cells 4 and 5 of 8) the
+// pixel is (0.5 + 0.5) / 4 = 0.25: level 64; in one, 0.5 / 4: 32; not held,
+// 1.6 / 4 = 0.4 either way: 102.
+TEST(FrameMath, GatheredLightIsHeldPerCellOfAboutAPointsSize) {
+  EXPECT_EQ(gatherSubdivision(0.5f, 8, 64), 1);
+  EXPECT_EQ(gatherSubdivision(0.2f, 8, 64), 2);
+  EXPECT_EQ(gatherSubdivision(0.01f, 8, 64), 2);  // ten across, but only 64 cells for 8 pixels
+  EXPECT_EQ(gatherSubdivision(0.01f, 8, 31), 1);
+  struct Case { float secondX, cap; int level; } cases[] = {{0.3f, 0.5f, 64}, {0.1f, 0.5f, 32}, {0.3f, kNoHold, 102}, {0.1f, kNoHold, 102}};
+  for (const Case& c : cases) {
+    uint8_t levels[8][3];
+    gatherInFourByTwo({{0.1f, 0.1f, 2.0f, 1.0f, 1.0f, 1.0f}, {c.secondX, 0.1f, 2.0f, 1.0f, 1.0f, 1.0f}}, 0.2f, c.cap, levels);
+    EXPECT_EQ(levels[6][0], c.level) << "second point at " << c.secondX << ", held to " << c.cap;
   }
 }
 
