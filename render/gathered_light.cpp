@@ -1,7 +1,7 @@
 // The light of points below a pixel, gathered on the CPU (frame_math.h).
 // Compiled with -fno-trapping-math (render/CMakeLists.txt): the compiler
 // then takes four points at a time through the projection and the choice
-// of pixel, which it will not do where a comparison or a division might
+// of cell, which it will not do where a comparison or a division might
 // trap; no result changes (contraction stays off, nothing is reassociated).
 
 #include "render/frame_math.h"
