@@ -42,9 +42,8 @@ Float3 blendPoint(int j, const float* const slots[4], const float w[4]);
 // (cells of about a point's size), each cell's light held to cap (a
 // channel's light per frame that keeps a screen pixel white: the fade's
 // alpha, or more where there is no fade) and the pixel the mean of its
-// cells, rounded once. Points clipped add theirs to the cell after the last,
-// a sink never shown; cells holds cellCapacity + 1 entries. In floating
-// point throughout: the same bits on every platform.
+// cells, rounded once; cells holds cellCapacity entries. In floating point
+// throughout: the same bits on every platform.
 void gatherLight(const float viewProjection[16], float coverage, float cap, const float* const slots[4],
                  const float w[4], int width, int height, float (*cells)[3], int cellCapacity, uint8_t (*levels)[3]);
 // The cells a pixel is cut into across (and up): 1 / √coverage rounded,

@@ -10,11 +10,10 @@
 #include <cstring>
 
 // Where each point of a chunk falls in a width × height grid over the
-// viewport: its cell's index, or sink (one past the last cell) outside the
-// view volume. Point first + k is at radius r[k] along its direction.
-// Branch-free, in separate arrays: about half the points of a frame fall
-// outside, in no order a branch could learn.
-static void findCells(int first, const float* r, const float m[16], int width, int height, int sink, int* cell) {
+// viewport: its cell's index, or -1 outside the view volume. Point first + k
+// is at radius r[k] along its direction. Branch-free, in separate arrays, so
+// that several points go at once.
+static void findCells(int first, const float* r, const float m[16], int width, int height, int* cell) {
   float halfWidth = 0.5f * static_cast<float>(width), halfHeight = 0.5f * static_cast<float>(height);
   float px[kBlendChunk], py[kBlendChunk], pz[kBlendChunk];
   const Float3* dirs = pointDirs + first;
@@ -41,7 +40,7 @@ static void findCells(int first, const float* r, const float m[16], int width, i
     int x = static_cast<int>(fx), y = static_cast<int>(fy);
     x = x < width ? x : width - 1;  // a hair under the edge may round onto it
     y = y < height ? y : height - 1;
-    cell[k] = inside ? y * width + x : sink;
+    cell[k] = inside ? y * width + x : -1;
   }
 }
 
@@ -56,18 +55,26 @@ void gatherLight(const float viewProjection[16], float coverage, float cap, cons
                  const float w[4], int width, int height, float (*cells)[3], int cellCapacity, uint8_t (*levels)[3]) {
   int side = gatherSubdivision(coverage, width * height, cellCapacity);
   int across = width * side, up = height * side, count = across * up;
-  std::memset(cells, 0, sizeof(float) * 3u * static_cast<size_t>(count + 1));
+  std::memset(cells, 0, sizeof(float) * 3u * static_cast<size_t>(count));
   // A cell is 1/side² of a pixel: a point's light there is side² times denser.
   float cellCoverage = coverage * static_cast<float>(side * side);
   float r[kBlendChunk];
-  int cell[kBlendChunk];
+  int cell[kBlendChunk], shown[kBlendChunk];
   for (int first = 0; first < kPointCount; first += kBlendChunk) {
     const float *s0 = slots[0] + first, *s1 = slots[1] + first, *s2 = slots[2] + first, *s3 = slots[3] + first;
     // blendChunk's sum, in its order: the same radii.
     for (int k = 0; k < kBlendChunk; ++k) r[k] = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
-    findCells(first, r, viewProjection, across, up, count, cell);
-    const float(*colors)[4] = pointColors + first;
+    findCells(first, r, viewProjection, across, up, cell);
+    // The points inside, listed without a branch (about half the points of
+    // a frame fall outside, in no order a branch could learn).
+    int inside = 0;
     for (int k = 0; k < kBlendChunk; ++k) {
+      shown[inside] = k;
+      inside += cell[k] >= 0;
+    }
+    const float(*colors)[4] = pointColors + first;
+    for (int n = 0; n < inside; ++n) {
+      int k = shown[n];
       float a = colors[k][3] * cellCoverage;
       float* into = cells[cell[k]];
       into[0] += colors[k][0] * a;

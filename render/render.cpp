@@ -11,7 +11,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "math/float3.h"
 #include "stores/stores.h"
 
 static_assert(std::is_same_v<GLuint, unsigned>);
@@ -493,7 +492,7 @@ static int gatheredPixelLimit = kMaxGatheredPixels;  // the tests' seam lowers i
 // The frame's gathered light (frame_math.h's gatherLight), and the texture
 // it is added to the picture from.
 static constexpr int kMaxGatheredCells = 4 * kMaxGatheredPixels;  // cells of up to half a pixel's side at the largest
-static float gatheredCells[kMaxGatheredCells + 1][3];  // per cell, 0..1 a channel a frame; then the sink
+static float gatheredCells[kMaxGatheredCells][3];      // per cell, 0..1 a channel a frame
 static uint8_t gatheredLevels[kMaxGatheredPixels][3];  // per pixel in GL's row order, rounded to 8 bits, as uploaded
 static GLuint gatheredTexture = 0;                      // 0 until first gathered
 static int gatheredTexWidth = 0, gatheredTexHeight = 0;  // its allocated size (>= the viewport)

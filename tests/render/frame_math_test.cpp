@@ -68,7 +68,7 @@ TEST(FrameMath, TheProjectionIsGluPerspectiveOfTheDrawablesAspect) {
 // makes w = z − 1 and the depth 2z − 3.5: points at z = 2 have w = 1, so x
 // and y are their device coordinates (depth 0.5), and every other point, at
 // the centre for want of a radius, is behind the eye (w = −1) and adds
-// nothing that is shown. The pixel of a device coordinate d on a side of n
+// nothing. The pixel of a device coordinate d on a side of n
 // pixels is ⌊(d + 1) n / 2⌋; a cell's, with s cells a pixel, ⌊(d + 1) n s / 2⌋.
 struct GatheredPoint {
   float x, y, z, r, g, b;
@@ -90,7 +90,7 @@ void gatherInFourByTwo(const std::vector<GatheredPoint>& points, float coverage,
   m[15] = -1.0f;
   const float* slots[4] = {keyRadii[0], keyRadii[1], keyRadii[2], keyRadii[3]};
   const float w[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-  static float cells[64 + 1][3];
+  static float cells[64][3];
   gatherLight(m, coverage, cap, slots, w, 4, 2, cells, 64, levels);
   for (size_t j = 0; j < points.size(); ++j) {
     pointDirs[j] = {0.0f, 0.0f, 0.0f};

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # quillora-still --as-seen-on 1920x1080: a picture at 640x360, 300x169 (the
 # preview panes of XScreenSaver and MATE) and 152x112 (Windows' preview) looks
-# like the 1920x1080 still of the same moment scaled down: mean grey and
-# saturated share within 25 %. Without the option a small still is the one
-# drawn for its own size, byte for byte as with --as-seen-on its own size,
-# and blown out: nowhere near the bound.
+# like the 1920x1080 still of the same moment scaled down, 4 s in and (the
+# previews) 30 s in: mean grey and saturated share within 25 %. Without the
+# option a small still is the one drawn for its own size, byte for byte as
+# with --as-seen-on its own size, and blown out: nowhere near the bound.
 # usage: as_seen_on.sh path/to/quillora-still
 set -u
 still=$1
@@ -24,6 +24,18 @@ for size in 640x360 300x169 152x112; do
   draw --size "$size" --as-seen-on 1920x1080 --output "$tmp/seen-$size.png"
   looks_like "$tmp/screen.png" "$tmp/seen-$size.png" "$size as seen on 1920x1080" || fail "$size does not look like the screen"
 done
+
+# 30 s in, the shells folded and their core saturated: where a preview pixel
+# stands for a block of screen pixels partly white, partly dim, it must not
+# come out white (one pixel holding the block's whole light did, +29 %).
+moment=(--seed 20240601 --seconds 30 --trail 60)
+draw --size 1920x1080 --output "$tmp/screen-30.png"
+for size in 300x169 152x112; do
+  draw --size "$size" --as-seen-on 1920x1080 --output "$tmp/seen-30-$size.png"
+  looks_like "$tmp/screen-30.png" "$tmp/seen-30-$size.png" "$size as seen on 1920x1080, 30 s in" ||
+    fail "$size does not look like the screen 30 s in"
+done
+moment=(--seed 20240601 --seconds 4 --trail 60)
 
 draw --size 152x112 --output "$tmp/own-152x112.png"
 looks_like "$tmp/screen.png" "$tmp/own-152x112.png" "152x112 for itself" &&
