@@ -162,6 +162,16 @@ void setPictureLevel(uint8_t level) {
   fillTexture(level, historyTexWidth, historyTexHeight);
 }
 
+// The bound texture's texels, one level, sampled nearest and clamped: with
+// one texel per pixel each pixel gets its own texel unchanged. (The default
+// minifying filter wants mipmaps.)
+static void sampleTexelsAsPixels() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
 void resetTrails(int width, int height, bool anyTextureSize) {
   historyWidth = historyHeight = 0;
   historyTexWidth = historyTexHeight = 0;
@@ -177,12 +187,7 @@ void resetTrails(int width, int height, bool anyTextureSize) {
 
   if (historyTexture == 0) glGenTextures(1, &historyTexture);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
-  // One level, nearest texels: with one texel per pixel each pixel gets its
-  // own texel back unchanged. (The default minifying filter wants mipmaps.)
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  sampleTexelsAsPixels();
   // Its texels are not uploaded: until a picture is kept, frames start from
   // black without reading it (historyBlack), a kept picture covers every
   // texel that the draw-back samples, and the padding of a power-of-two
@@ -222,6 +227,21 @@ static void drawDeviceQuad(float r, float g, float b, float a) {
   glVertex3f(-1.0f, -1.0f, 0.0f);
   glVertex3f(1.0f, -1.0f, 0.0f);
   glVertex3f(1.0f, 1.0f, 0.0f);
+  glVertex3f(-1.0f, 1.0f, 0.0f);
+  glEnd();
+}
+
+// One quad over the viewport in device coordinates, textured with the bound
+// texture from (0, 0) to (s, t), in the current colour.
+static void drawTexturedDeviceQuad(float s, float t) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-1.0f, -1.0f, 0.0f);
+  glTexCoord2f(s, 0.0f);
+  glVertex3f(1.0f, -1.0f, 0.0f);
+  glTexCoord2f(s, t);
+  glVertex3f(1.0f, 1.0f, 0.0f);
+  glTexCoord2f(0.0f, t);
   glVertex3f(-1.0f, 1.0f, 0.0f);
   glEnd();
 }
@@ -311,18 +331,8 @@ void restorePicture() {
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glBindTexture(GL_TEXTURE_2D, historyTexture);
   glEnable(GL_TEXTURE_2D);
-  float s = static_cast<float>(historyWidth) / static_cast<float>(historyTexWidth);
-  float t = static_cast<float>(historyHeight) / static_cast<float>(historyTexHeight);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glTexCoord2f(s, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glTexCoord2f(s, t);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glTexCoord2f(0.0f, t);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glEnd();
+  drawTexturedDeviceQuad(static_cast<float>(historyWidth) / static_cast<float>(historyTexWidth),
+                         static_cast<float>(historyHeight) / static_cast<float>(historyTexHeight));
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
 
@@ -603,10 +613,7 @@ static void addGatheredLight(int width, int height) {
   if (gatheredTexture == 0) glGenTextures(1, &gatheredTexture);
   glBindTexture(GL_TEXTURE_2D, gatheredTexture);
   if (texWidth != gatheredTexWidth || texHeight != gatheredTexHeight) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    sampleTexelsAsPixels();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, texWidth, texHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     gatheredTexWidth = texWidth;
     gatheredTexHeight = texHeight;
@@ -621,18 +628,8 @@ static void addGatheredLight(int width, int height) {
   enterDeviceCoordinates();
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glEnable(GL_TEXTURE_2D);
-  float s = static_cast<float>(width) / static_cast<float>(texWidth);
-  float t = static_cast<float>(height) / static_cast<float>(texHeight);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 0.0f);
-  glTexCoord2f(s, 0.0f);
-  glVertex3f(1.0f, -1.0f, 0.0f);
-  glTexCoord2f(s, t);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glTexCoord2f(0.0f, t);
-  glVertex3f(-1.0f, 1.0f, 0.0f);
-  glEnd();
+  drawTexturedDeviceQuad(static_cast<float>(width) / static_cast<float>(texWidth),
+                         static_cast<float>(height) / static_cast<float>(texHeight));
   glDisable(GL_TEXTURE_2D);
   leaveDeviceCoordinates();
 }
