@@ -1,9 +1,10 @@
 #pragma once
 // The numbers of a frame that no graphics API decides: the spline weights of
 // the four drawn keys, the points' blended positions, the fade's alpha, the
-// camera's matrices and the gathered light of points below a pixel. Both renderers draw from these, the OpenGL 1.1 one
-// (render.cpp) and the WebGL one (webgl.cpp), so that they place the same
-// points with the same bits. No GL here.
+// camera's matrices and the gathered light of points below a pixel. Both
+// renderers draw from these, the OpenGL 1.1 one (render.cpp) and the WebGL
+// one (webgl.cpp), so that they place the same points with the same bits.
+// No GL here.
 // Reads phase, keySlot, keyRadii, pointDirs, pointColors, smoothedFrameTime,
 // eye and lookTarget (stores/stores.h); writes only what its callers hand it.
 

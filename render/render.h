@@ -43,8 +43,8 @@ void setPointScale(float scale);
 // drawable's shape where the two differ), its points scaled with the
 // picture and, where they fall below a pixel, their light gathered into the
 // pixels on the CPU and added to the picture in one quad rather than drawn
-// (render.cpp says how, and where it stops being exact). Takes effect at the next setViewport (the projection)
-// and frame (the points). 0 × 0, the start, is the drawable itself, whose
+// (render.cpp says how, and where it stops being exact). Takes effect at the
+// next setViewport (the projection) and frame (the points). 0 × 0, the start, is the drawable itself, whose
 // pictures are then exactly as without this call; a side of 0 or less counts as 0 × 0.
 void setPictureStandsFor(int screenWidth, int screenHeight);
 
