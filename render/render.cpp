@@ -132,17 +132,23 @@ static int powerOfTwoAtLeast(int n) {
   return p;
 }
 
+// Uploads read tightly packed rows, whatever the unpack state was, until
+// glPopClientAttrib.
+static void pushTightUnpack() {
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
 // Every texel of the bound texture at one level, padding included, uploaded
 // a row at a time from a static row (nothing is allocated), read tightly
 // packed whatever the unpack state was.
 static void fillTexture(uint8_t level, int texWidth, int texHeight) {
   static uint8_t row[kMaxHistorySide * 3] = {};
   std::memset(row, level, static_cast<size_t>(texWidth) * 3u);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  pushTightUnpack();
   for (int y = 0; y < texHeight; ++y) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, texWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, row);
   glPopClientAttrib();
 }
@@ -618,11 +624,7 @@ static void addGatheredLight(int width, int height) {
     gatheredTexWidth = texWidth;
     gatheredTexHeight = texHeight;
   }
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  pushTightUnpack();
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, gatheredLevels);
   glPopClientAttrib();
   enterDeviceCoordinates();
