@@ -112,8 +112,8 @@ static void ourFrame() {
 static std::vector<unsigned char> pictureOf(void (*frame)(), int width, int height) {
   resetTrails(width, height, driverTakesAnyTextureSize());
   frame();
-  std::vector<unsigned char> pixels(static_cast<size_t>(historyTexWidth) * historyTexHeight * 4);
-  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  std::vector<unsigned char> pixels(static_cast<size_t>(keptPicture().texWidth) * keptPicture().texHeight * 4);
+  glBindTexture(GL_TEXTURE_2D, keptPicture().texture);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   return pixels;

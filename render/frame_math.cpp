@@ -83,10 +83,8 @@ void viewMatrix(float m[16]) {
 
 // gluPerspective: with c = cot(fovy / 2), x scaled by c / aspect, y by c, and
 // z and w mapped so that −near and −far land on −1 and 1 of the depth range.
-void projectionMatrix(int width, int height, float m[16]) {
-  double w = width > 0 ? width : 1;
-  double h = height > 0 ? height : 1;
-  double aspect = static_cast<double>(static_cast<float>(w) / static_cast<float>(h));
+static void perspectiveMatrix(float aspectRatio, float m[16]) {
+  double aspect = static_cast<double>(aspectRatio);
   const double nearZ = static_cast<double>(0.1f), farZ = 40.0;
   const double half = 60.0 / 2.0 * 3.14159265358979323846 / 180.0;
   double c = std::cos(half) / std::sin(half);
@@ -96,6 +94,83 @@ void projectionMatrix(int width, int height, float m[16]) {
   m[10] = static_cast<float>((farZ + nearZ) / (nearZ - farZ));
   m[11] = -1.0f;
   m[14] = static_cast<float>(2.0 * farZ * nearZ / (nearZ - farZ));
+}
+
+// The aspect in single precision, as the OpenGL 1.1 drawer hands it to
+// gluPerspective. A side of 0 (a minimised window, a host that reports
+// nothing) would make it 0 or infinite and the matrix non-finite: 1 pixel.
+static float aspectOf(int width, int height) {
+  return static_cast<float>(width > 0 ? width : 1) / static_cast<float>(height > 0 ? height : 1);
+}
+
+void projectionMatrix(int width, int height, float m[16]) { perspectiveMatrix(aspectOf(width, height), m); }
+
+void shapeProjectionMatrix(const FrameShape& shape, int width, int height, float m[16]) {
+  // A drawable standing for a screen shows that screen's view, squeezed to its own shape.
+  if (shape.standsForHeight > 0) perspectiveMatrix(aspectOf(shape.standsForWidth, shape.standsForHeight), m);
+  else projectionMatrix(width, height, m);
+}
+
+void multiplyMatrices(const float projection[16], const float view[16], float m[16]) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      m[c * 4 + r] = projection[r] * view[c * 4] + projection[4 + r] * view[c * 4 + 1] +
+                     projection[8 + r] * view[c * 4 + 2] + projection[12 + r] * view[c * 4 + 3];
+}
+
+// A drawable that stands for a larger (or smaller) screen shows that
+// screen's view (its projection has the screen's shape) scaled to the
+// drawable: a pixel of it spans 1/f² of the screen's pixels, with f² = its
+// pixels / the screen's pixels. A point of p = 6 × scale screen pixels then
+// covers (p·f)² of the drawable's pixels and should add its light there: the
+// same weight over an area f² times the screen's, so every drawable pixel gets
+// the light of the block of screen pixels it stands for, and the mean
+// brightness, the saturated share and the composition are the screen's.
+//
+// Points of a pixel or more are drawn: d = ⌈p·f⌉ pixels wide (points are
+// drawn a whole number of pixels wide), and only a share (p·f/d)² of them,
+// every one at the design's weight: the points are in no order (their
+// directions are drawn at random), so every n-th is a fair sample, and the
+// light per pixel stays the screen's. Keeping each point's weight, rather
+// than drawing all of them fainter, is what keeps the picture in 8 bits: a
+// point adds 0.2–2.2 levels of 255 to a pixel, and a fainter one would add
+// below half a level, which 8-bit blending rounds away.
+//
+// Points below a pixel (a preview pane) cannot be told apart, and drawing
+// them costs what 400,000 points cost, whatever the pixels. There the light
+// is gathered instead (gatherLight below, gathered_light.cpp says how and
+// where it stops being exact). A gathered viewport is at most
+// gatheredPixelLimit (a pane far larger than any settings dialog's); beyond
+// it sub-pixel points are drawn as above at a share with more than the
+// design's weight each: kNeededHits hits per pixel and frame, each carrying
+// the light of a whole number of points.
+static constexpr double kNeededHits = 2.25;  // point hits per pixel and frame a drawable of drawn sub-pixel points is given
+
+PointPlan planPoints(const FrameShape& shape, int viewportWidth, int viewportHeight, float scale) {
+  if (shape.standsForHeight == 0) return {kPointSize * scale, 1.0f, kWholeShare, 0.0f};
+  double width = viewportWidth > 0 ? viewportWidth : 1, height = viewportHeight > 0 ? viewportHeight : 1;
+  double f = std::sqrt(width * height / (static_cast<double>(shape.standsForWidth) * shape.standsForHeight));
+  double across = static_cast<double>(kPointSize * scale) * f;  // p·f
+  if (across < 1.0 && width * height <= shape.gatheredPixelLimit)
+    return {1.0f, 1.0f, kWholeShare, static_cast<float>(across * across)};
+  // A hair under a whole size is that size (p·f = 2 from 6 × 360 / 1080 in doubles).
+  double drawn = std::ceil(across - 1e-9);
+  if (drawn < 1.0) drawn = 1.0;
+  double share = (across / drawn) * (across / drawn);
+  double hits = share * kPointCount * drawn * drawn / (width * height);
+  // Points of a pixel or more are told apart: all of their share is drawn.
+  // Below, a whole number of points' light in each drawn one. Measured at
+  // 152x112 for 1920x1080 (seed 20240601, 30 s): weights of 2, 3 and 3.5
+  // kept the mean grey within 8 % of the scaled-down screen's, a weight of
+  // 1.39 gave 0.056 against 0.073: the 8-bit blend rounds a fractional
+  // weight's light unevenly.
+  double weight = across < 1.0 ? std::floor(hits / kNeededHits) : 1.0;
+  if (weight < 1.0) weight = 1.0;
+  share /= weight;
+  uint32_t fixedShare = static_cast<uint32_t>(std::lround(share * kWholeShare));
+  if (fixedShare < 1) fixedShare = 1;
+  if (fixedShare > kWholeShare) fixedShare = kWholeShare;
+  return {static_cast<float>(drawn), static_cast<float>(weight), fixedShare, 0.0f};
 }
 
 int clipMonitors(int width, int height, const MonitorArea* monitors, int count, MonitorArea out[kMaxMonitors]) {

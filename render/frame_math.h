@@ -1,10 +1,11 @@
 #pragma once
-// The numbers of a frame that no graphics API decides: the spline weights of
-// the four drawn keys, the points' blended positions, the fade's alpha, the
-// camera's matrices and the gathered light of points below a pixel. Both
-// renderers draw from these, the OpenGL 1.1 one (render.cpp) and the WebGL
-// one (webgl.cpp), so that they place the same points with the same bits.
-// No GL here.
+// What a frame is, apart from any API: the drawable's shape (its size, its
+// monitors, the scale of its points, the screen it stands for), the plan of
+// its points, the spline weights of the four drawn keys, the points' blended
+// positions, the fade's alpha, the camera's matrices and the gathered light
+// of points below a pixel. Every drawer draws from these (the OpenGL 1.1 one,
+// the WebGL one and the CPU one), so that they place the same points with
+// the same bits. No GL here.
 // Reads phase, keySlot, keyRadii, pointDirs, pointColors, smoothedFrameTime,
 // eye and lookTarget (stores/stores.h); writes only what its callers hand it.
 
@@ -12,6 +13,42 @@
 
 #include "render/render.h"
 #include "stores/stores.h"
+
+// The drawable a frame is drawn on, as the front end last described it
+// (render.h's setPointScale, setPictureStandsFor, setViewportLayout).
+inline constexpr int kMaxGatheredPixels = 512 * 512;  // the largest viewport whose sub-pixel points are gathered
+struct FrameShape {
+  int width = 0, height = 0;         // pixels; 0 before the first layout
+  MonitorArea monitors[kMaxMonitors] = {};  // clipped to the drawable, top-left origin
+  int monitorCount = 0;              // at least 1 once laid out; 0 before
+  float pointScale = 1.0f;           // display pixels per designed pixel (setPointScale), > 0
+  int standsForWidth = 0;            // the screen the drawable stands for; 0 × 0: the drawable itself
+  int standsForHeight = 0;
+  int gatheredPixelLimit = kMaxGatheredPixels;  // 0 .. kMaxGatheredPixels; the tests lower it
+};
+
+// How a frame's points are drawn on a viewport of a drawable (render.h's
+// setPictureStandsFor says why): points of size pixels across, each at
+// weight times the design's alpha, share of every 2^16 points in index
+// order; or, where coverage > 0, not drawn at all but their light gathered
+// (gatherLight), each covering that share of a pixel.
+struct PointPlan {
+  float size;        // pixels across a drawn point
+  float weight;      // the alpha of a drawn point, times the design's
+  uint32_t share;    // points drawn per 2^16 points, in index order
+  float coverage;    // where the light is gathered: the share of a pixel a point covers, (p·f)²; 0 where points are drawn
+};
+inline constexpr uint32_t kWholeShare = 65536;
+// The plan for a width × height viewport of the drawable whose points are
+// of scale (setPointScale's, or a monitor's own).
+PointPlan planPoints(const FrameShape& shape, int width, int height, float scale);
+// Whether point j (0-based) is among a share of every 2^16 points: a
+// whole-number accumulator gains the share at every point, and a point is
+// drawn where it reaches a whole one (the same points on every platform).
+inline bool pointInShare(int j, uint32_t share) {
+  uint64_t before = static_cast<uint64_t>(j) * share, after = before + share;
+  return (after >> 16) != (before >> 16);
+}
 
 // Uniform Catmull–Rom weights of the four drawn keys, oldest first, for the
 // current phase: (0, 1, 0, 0) at phase 0, reaching the third key at 1200.
@@ -47,6 +84,15 @@ Float3 blendPoint(int j, const float* const slots[4], const float w[4]);
 // throughout: the same bits on every platform.
 void gatherLight(const float viewProjection[16], float coverage, float cap, const float* const slots[4],
                  const float w[4], int width, int height, float (*cells)[3], int cellCapacity, uint8_t (*levels)[3]);
+// The stores a frame's light is gathered in, one for the process: cells of
+// up to half a pixel's side at the largest gathered viewport, and the levels
+// of its pixels, rows from the bottom as gatherLight writes them.
+inline constexpr int kMaxGatheredCells = 4 * kMaxGatheredPixels;
+struct GatheredLight {
+  float cells[kMaxGatheredCells][3];      // per cell, 0..1 a channel a frame
+  uint8_t levels[kMaxGatheredPixels][3];  // per pixel, rounded to 8 bits
+};
+GatheredLight& gatheredLight();
 // The cells a pixel is cut into across (and up): 1 / √coverage rounded,
 // at least 1, and no more than pixels × side² ≤ cellCapacity allows.
 int gatherSubdivision(float coverage, int pixels, int cellCapacity);
@@ -64,6 +110,13 @@ void viewMatrix(float m[16]);
 // The projection of a width × height drawable: 60° vertical field of view,
 // near 0.1 (the float 0.1f), far 40. A side of 0 or less counts as 1 pixel.
 void projectionMatrix(int width, int height, float m[16]);
+
+// The projection of a width × height viewport of the drawable: its own
+// aspect, or, where the drawable stands for a screen, that screen's.
+void shapeProjectionMatrix(const FrameShape& shape, int width, int height, float m[16]);
+// projection × view, column-major, multiplied in float in GL's order: what
+// takes a point to clip coordinates.
+void multiplyMatrices(const float projection[16], const float view[16], float m[16]);
 
 // The monitors of a width × height drawable (render.h's setViewportLayout)
 // that keep pixels once clipped to it, at most kMaxMonitors, into out; none

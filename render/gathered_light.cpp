@@ -44,6 +44,11 @@ static void findCells(int first, const float* r, const float m[16], int width, i
   }
 }
 
+GatheredLight& gatheredLight() {
+  static GatheredLight store;  // 13 MB of zero pages until a preview first gathers
+  return store;
+}
+
 int gatherSubdivision(float coverage, int pixels, int cellCapacity) {
   if (!(coverage > 0.0f) || pixels <= 0) return 1;
   int side = static_cast<int>(std::lround(1.0 / std::sqrt(static_cast<double>(coverage))));

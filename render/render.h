@@ -1,27 +1,94 @@
 #pragma once
-// The frame renderer, the only room that speaks GL: it fades the picture,
-// places the camera and draws every point at the radius blended from four
-// keys of the key ring. It draws one frame and returns; presenting it (a
-// buffer swap) is the front end's job.
+// The frame renderer: it fades the picture, places the camera and draws
+// every point at the radius blended from four keys of the key ring, on one
+// of its drawers: OpenGL (1.1 on the desktops, WebGL in the page) or its own
+// CPU drawer, chosen once by the front end (below). It draws one frame and
+// returns; presenting it (a buffer swap, an image put to a window) is the
+// front end's job.
 // Reads smoothedFrameTime, eye, lookTarget, keySlot, phase, keyRadii,
 // pointDirs and pointColors (stores/stores.h); writes only GL state, pixels
-// and its own kept picture (render_internal.h). Never steps the world.
+// and its own kept picture. Never steps the world.
+//
+// The files: render.cpp (the choice and the calls below, handed to the
+// drawer chosen), frame_math.cpp and gathered_light.cpp (what a frame is,
+// apart from any API), gl_drawer.cpp (OpenGL 1.1) and gl_picture.cpp (where
+// its picture lives between frames), webgl.cpp (WebGL), cpu_drawer.cpp (the
+// CPU drawer); drawers.h is what each drawer offers render.cpp.
 //
 // The picture is never cleared, so each frame must begin from the one
 // before. Where nothing promises what the back buffer holds after a swap
 // (drivers that exchange buffers hand back an older frame, or garbage), the
-// renderer keeps the finished picture in a texture of its own, copied at the
+// GL drawer keeps the finished picture in a texture of its own, copied at the
 // end of each frame, and every frame starts by drawing that texture back
 // over the whole viewport. The round trip is exact: 8 bits per channel both
 // ways, nearest texels, one texel per pixel, no blending. Where the buffer
 // itself keeps the picture (a surface that is never swapped, or a swap that
 // copies and is seen to leave the back buffer as it was), each frame is
 // drawn straight on the one before instead: no texture, no draw-back, no
-// copy. Both paths give the same pixels frame for frame.
+// copy. Both paths give the same pixels frame for frame. The CPU drawer keeps
+// its picture in memory, and every frame replaces the whole drawable.
 
 #include <cstdint>
 
 inline constexpr float kPointSize = 6.0f;  // pixels per point
+
+// Who draws the frames. OpenGL is the GPU's (or whatever the context's
+// driver is); the CPU drawer is the renderer's own, on the machine's cores,
+// for where GL itself is drawn on the CPU (a software driver: Mesa's
+// llvmpipe, softpipe and swrast, Windows' "GDI Generic", the browsers'
+// SwiftShader), which draws the show's 400,000 overlapping points ten times
+// slower, and for where there is no GL at all. Both draw the same pictures
+// (cpu_drawer.cpp says by which rules, and where a software GL differs).
+enum class Drawer { kGl, kCpu };
+
+// The user's choice, from QUILLORA_RENDERER: "gl" or "software" force a
+// drawer, nothing (unset or empty) lets the renderer choose; anything else is
+// kUnknown, which a front end refuses with a message.
+enum class DrawerSetting { kAutomatic, kGl, kSoftware, kUnknown };
+DrawerSetting drawerSetting(const char* value);
+// Whether a context's GL_RENDERER (or WebGL's unmasked renderer) names a
+// driver that draws on the CPU. Null is no context: false.
+bool rendererIsSoftware(const char* glRenderer);
+// The drawer for a setting and a context's GL_RENDERER (null: no context at
+// all, where only the CPU drawer can draw): the one forced, else the CPU
+// drawer where GL is software and GL elsewhere. kUnknown counts as automatic.
+Drawer chooseDrawer(DrawerSetting setting, const char* glRenderer);
+
+// The CPU drawer's picture: 4 bytes a pixel, top row first, stride bytes a
+// row; the bytes of a pixel in the order the front end asked for, the fourth
+// always 255.
+enum class PixelOrder {
+  kBgra,  // B, G, R, A: X11's and Wayland's 24-bit pixels, Windows' DIBs, GL_BGRA
+  kRgba,  // R, G, B, A: the page's ImageData and WebGL textures
+};
+struct CpuPicture {
+  const uint8_t* pixels;
+  int width, height;  // the drawable's, in pixels
+  int stride;         // bytes from one row to the next
+};
+
+// How the CPU drawer's frames reach the screen.
+enum class CpuDelivery {
+  kThroughGl,   // through the front end's GL context: each finished frame
+                // uploaded and drawn over the drawable, then presented as a
+                // GL frame (a swap); every GL arrangement (16-bit displays,
+                // swaps that exchange buffers, offscreen surfaces) keeps working
+  kToFrontEnd,  // the front end takes each finished picture
+                // (finishedCpuPicture) and puts it on its window itself;
+                // no GL is used at all, and none need exist
+};
+
+// From now on the CPU drawer draws every frame, delivered as asked, its
+// pixels in order. Once, before setFixedGlState and the first setViewport
+// (startShow, finishShow); there is no going back to GL. Without this call
+// GL draws.
+void useCpuDrawer(CpuDelivery delivery, PixelOrder order);
+Drawer currentDrawer();
+// The picture of the frame last finished; valid until the next frame starts
+// or the layout changes. Pixels null before the first layout.
+CpuPicture finishedCpuPicture();
+// The threads that draw a frame: the CPU drawer's (1..8), or 0 for GL.
+int drawerThreadCount();
 
 // The GL state every frame relies on, set once on a new context: blending
 // on, points of 6 pixels, textures replacing the colour where they are used.
@@ -138,10 +205,19 @@ bool startOffscreenPicture(GlFunctionLookup lookup);
 void presentOffscreenPicture();
 
 // One whole frame into the current draw buffer, ending with glFlush (on an
-// unswapped surface, with the wait for the frame before it). Expects
+// unswapped surface, with the wait for the frame before it), or, by the CPU
+// drawer, into its picture (and through GL where it delivers so). Expects
 // the fixed state and a viewport set; leaves the projection matrix as it
 // found it.
 void renderFrame();
+
+// Whether frames are drawn while the show rests: the CPU drawer draws on
+// threads of its own, so renderFrameToPresent only starts a frame, and
+// finishFrameToPresent, after the rest, waits for it (and delivers it
+// through GL where it does) before the front end presents it. GL frames are
+// drawn by renderFrameToPresent itself.
+bool framesDrawDuringRest();
+void finishFrameToPresent();
 
 // The same frame for a caller that swaps it onto the screen at once and then
 // calls keepPresentedPicture, before anything changes the stores. The first

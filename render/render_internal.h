@@ -1,18 +1,21 @@
 #pragma once
-// The renderer's steps and its kept picture, for tests and benchmarks.
+// The renderer's steps, its drawers' pictures and its seams, for tests and
+// benchmarks.
 
-#include "render/frame_math.h"  // splineWeights, blendChunk: the numbers both renderers draw
+#include <cstddef>
+#include <cstdint>
 
-// Steps of the frame, in renderFrame's order around the points (also used by
-// the benchmarks' floor frame, which submits the same points another way).
-void restorePicture();          // draws the kept picture over the whole viewport
-void fadePicture();             // darkens the picture by exp(−smoothedFrameTime/0.03); leaves additive blending set
-void placeCamera();             // model-view from eye toward lookTarget, y up
-void keepPicture();             // takes the picture in the buffer being drawn as the next frame's start
+#include "render/frame_math.h"  // splineWeights, blendChunk, FrameShape: the numbers every drawer draws
+#include "render/gl_picture.h"  // the OpenGL 1.1 drawer's picture (the desktop builds)
 
-// True when the current context's GL version is major or later, or it lists
-// the extension.
-bool driverOffers(int major, const char* extension);
+// The drawable's shape as the front end last described it.
+const FrameShape& frameShape();
+
+// Steps of the OpenGL 1.1 drawer's frame around the points (also used by
+// the benchmarks' floor frame, which submits the same points another way;
+// restorePicture and keepPicture are gl_picture.h's).
+void fadePicture();   // darkens the picture by exp(−smoothedFrameTime/0.03); leaves additive blending set
+void placeCamera();   // model-view from eye toward lookTarget, y up
 
 // The fill, swap and read of drawInPlaceIfSwapKeepsBuffer, without choosing
 // a path: true when the back buffer came back from both swaps as it went in.
@@ -24,9 +27,10 @@ bool swapKeepsBackBuffer(SwapFunction swap);
 void setPicturePath(PicturePath path);
 
 // The largest viewport, in pixels, whose sub-pixel points have their light
-// gathered (render.cpp); above it they are drawn, fewer of them, heavier.
-// The tests lower it to draw what a pane far larger than any dialog's would;
-// 0 draws every sub-pixel point. Clamped to 0 .. 512 × 512, the default.
+// gathered (frame_math.h's planPoints); above it they are drawn, fewer of
+// them, heavier. The tests lower it to draw what a pane far larger than any
+// dialog's would; 0 draws every sub-pixel point. Clamped to 0 .. 512 × 512,
+// the default.
 void setGatheredPixelLimit(int pixels);
 
 // How frames on a surface that is never swapped are waited for; the
@@ -41,25 +45,18 @@ enum class UnswappedWait {
 };
 void setUnswappedWait(UnswappedWait wait);
 
-// Gives the offscreen picture (render.h), if in use, the viewport's size and
-// sets it to black.
-void resizeOffscreenPicture(int width, int height);
-
-// True when the current context takes textures of any size: GL 2.0 or later,
-// or GL_ARB_texture_non_power_of_two in the extension list. Plain GL 1.1 takes
-// only powers of two.
-bool driverTakesAnyTextureSize();
-
-// Sizes the kept picture to a width × height viewport and sets it to black,
-// so the next frame starts from a black picture. With anyTextureSize the
-// texture is exactly the viewport; without it, the smallest power of two on
-// each side that holds it. A side of 0 or less leaves no history: frames then
-// draw over whatever the buffer holds. Allocates only here.
-void resetTrails(int width, int height, bool anyTextureSize);
-
-// The kept picture, written only by resetTrails, keepPicture and keepPresentedPicture.
-// Drawn in place none of it exists: historyTexture stays 0 and historyWidth 0.
-extern unsigned historyTexture;               // GL texture name; 0 until the first reset
-extern int historyWidth, historyHeight;       // pixels kept: the viewport; 0 when there is no history
-extern int historyTexWidth, historyTexHeight; // the texture's allocated size (≥ the viewport)
-extern bool historyBlack;                     // nothing kept since the last reset: frames start from black
+// The CPU drawer's rules and seams (cpu_drawer.cpp).
+// The threads that draw the next frames, 1..8 (the machine's cores, at most
+// 8, until a test says otherwise); between frames only.
+void setCpuThreads(int threads);
+// 1 − alpha in 1/65536, at most 65535: what the fade multiplies each level by.
+uint16_t fadeFactorOf(float alpha);
+// The levels a point of this colour adds to each channel at weight times its
+// alpha, one byte a channel in order, 0 in the fourth.
+uint32_t pointLevels(const float color[4], float weight, PixelOrder order);
+// The whole number of pixels across a point drawn at size.
+int drawnPointSize(float size);
+// The fade and the saturating add on raw pixels (count bytes of whole
+// pixels; count pixels), for the tests of the vector paths against the rule.
+void fadePixelsForTest(uint8_t* pixels, size_t count, uint16_t factor);
+void addToPixelsForTest(uint8_t* pixels, int count, uint32_t levels);

@@ -12,16 +12,15 @@
 // one frame to the next, so every frame is drawn in place on the one before,
 // as on a desktop surface whose swap copies. Nothing is ever cleared.
 //
-// Implements what show/ calls from render.h (setFixedGlState, setPointScale,
-// setViewport, setViewportLayout, setPictureLevel, renderFrame, renderFrameToPresent,
-// keepPresentedPicture) and picturePath; the desktop's offscreen picture and
-// its swap proof have no meaning here.
+// Implements the GL drawer of drawers.h for render.cpp, and picturePath; the
+// desktop's offscreen picture and its swap proof have no meaning here.
 
 #include <GLES2/gl2.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "render/drawers.h"
 #include "render/frame_math.h"
 #include "render/render.h"
 #include "stores/stores.h"
@@ -36,13 +35,8 @@ static GLint pointPosition = -1, pointColor = -1, pointView = -1, pointProjectio
 static GLint quadCorner = -1, quadColor = -1;
 static bool colorsUploaded = false;  // pointColors are written by the world build, after setFixedGlState
 
-static float pointScale = 1.0f;
-// The drawable's layout (render.h): its size and its monitors, clipped to it,
-// top-left origin, at least one once laid out; each its own projection.
-static int drawableWidth = 0, drawableHeight = 0;
-static MonitorArea monitorAreas[kMaxMonitors] = {};
+// Each monitor's projection (the layout is render.cpp's FrameShape).
 static float projections[kMaxMonitors][16];
-static int monitorCount = 0;
 static bool sized = false;       // the viewport has both sides above 0: there is a picture to start
 static bool startsFlat = false;  // the next frame starts from flatLevel in every channel of every pixel
 static uint8_t flatLevel = 0;
@@ -124,7 +118,7 @@ static GLuint link(const char* vertexSource, const char* fragmentSource) {
   return program;
 }
 
-void setFixedGlState() {
+void glSetFixedState(const FrameShape&) {
   pointProgram = link(kPointVertexShader, kPointFragmentShader);
   pointPosition = glGetAttribLocation(pointProgram, "position");
   pointColor = glGetAttribLocation(pointProgram, "color");
@@ -154,15 +148,13 @@ void setFixedGlState() {
   glDisable(GL_DITHER);
 }
 
-void setPointScale(float scale) { pointScale = scale > 0.0f ? scale : 1.0f; }
+void glSetPointScale(const FrameShape&) {}
+void glSetPictureStandsFor(const FrameShape&) {}
 
-void setViewport(int width, int height) { setViewportLayout(width, height, nullptr, 0); }
-
-void setViewportLayout(int width, int height, const MonitorArea* monitors, int count) {
-  drawableWidth = width;
-  drawableHeight = height;
-  monitorCount = clipMonitors(width, height, monitors, count, monitorAreas);
-  for (int i = 0; i < monitorCount; ++i) projectionMatrix(monitorAreas[i].width, monitorAreas[i].height, projections[i]);
+void glSetViewportLayout(const FrameShape& shape) {
+  int width = shape.width, height = shape.height;
+  for (int i = 0; i < shape.monitorCount; ++i)
+    projectionMatrix(shape.monitors[i].width, shape.monitors[i].height, projections[i]);
   glViewport(0, 0, width, height);
   // The canvas's buffer is new and black after a change of size, and the
   // next frame starts from black whatever it holds.
@@ -171,7 +163,7 @@ void setViewportLayout(int width, int height, const MonitorArea* monitors, int c
   flatLevel = 0;
 }
 
-void setPictureLevel(uint8_t level) {
+void glSetPictureLevel(uint8_t level) {
   if (!sized) return;
   startsFlat = true;
   flatLevel = level;
@@ -220,7 +212,7 @@ static void uploadPositions() {
 // (and a scissor of the same rectangle: a wide point near the edge would
 // spill onto the next monitor), projection and point size. One monitor
 // covering the drawable is the whole canvas, as before layouts.
-static void drawPoints() {
+static void drawPoints(const FrameShape& shape) {
   uploadPositions();
   if (!colorsUploaded) {
     glBindBuffer(GL_ARRAY_BUFFER, colorBuffer);
@@ -239,29 +231,35 @@ static void drawPoints() {
   glEnableVertexAttribArray(pointColor);
   glVertexAttribPointer(pointColor, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
   glEnable(GL_SCISSOR_TEST);
-  for (int i = 0; i < monitorCount; ++i) {
-    const MonitorArea& monitor = monitorAreas[i];
-    int bottom = drawableHeight - monitor.y - monitor.height;  // GL counts rows from the bottom
+  for (int i = 0; i < shape.monitorCount; ++i) {
+    const MonitorArea& monitor = shape.monitors[i];
+    int bottom = shape.height - monitor.y - monitor.height;  // GL counts rows from the bottom
     glViewport(monitor.x, bottom, monitor.width, monitor.height);
     glScissor(monitor.x, bottom, monitor.width, monitor.height);
     glUniformMatrix4fv(pointProjection, 1, GL_FALSE, projections[i]);
-    glUniform1f(pointSizeUniform, kPointSize * (monitor.pointScale > 0.0f ? monitor.pointScale : pointScale));
+    glUniform1f(pointSizeUniform, kPointSize * (monitor.pointScale > 0.0f ? monitor.pointScale : shape.pointScale));
     glDrawArrays(GL_POINTS, 0, kPointCount);
   }
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, drawableWidth, drawableHeight);
+  glViewport(0, 0, shape.width, shape.height);
   glDisableVertexAttribArray(pointPosition);
   glDisableVertexAttribArray(pointColor);
 }
 
-void renderFrame() {
+void glRenderFrame(const FrameShape& shape) {
   drawFlatPicture();
   fadePicture();
-  drawPoints();
+  drawPoints(shape);
 }
 
 // The browser presents the canvas when the animation frame's callback
 // returns, and preserveDrawingBuffer keeps it there for the next frame: there
 // is nothing to keep after presenting.
-void renderFrameToPresent() { renderFrame(); }
-void keepPresentedPicture() {}
+void glRenderFrameToPresent(const FrameShape& shape) { glRenderFrame(shape); }
+void glKeepPresentedPicture(const FrameShape&) {}
+
+// The CPU drawer's picture as WebGL takes it: RGBA, rows from the top.
+PixelOrder glPixelOrder() { return PixelOrder::kRgba; }
+
+// Not yet: the page draws with WebGL.
+void glShowCpuPicture(const CpuPicture&) {}

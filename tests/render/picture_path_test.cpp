@@ -181,8 +181,8 @@ TEST_F(PicturePathTest, TheCopyingSwapIsProvedToKeepTheBackBufferAndFramesAreThe
   ASSERT_TRUE(drawInPlaceIfSwapKeepsBuffer(true, swapWindow));
   EXPECT_EQ(picturePath(), PicturePath::kInPlace);
   // Nothing of the kept picture exists in place.
-  EXPECT_EQ(historyTexture, 0u);
-  EXPECT_EQ(historyWidth, 0);
+  EXPECT_EQ(keptPicture().texture, 0u);
+  EXPECT_EQ(keptPicture().width, 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -219,7 +219,7 @@ TEST_F(PicturePathTest, BothPathsGiveTheSameFramesPixelForPixel) {
   ASSERT_TRUE(drawInPlaceIfSwapKeepsBuffer(true, swapWindow));
   std::vector<Picture> inPlace = runShowFrames(swapWindow);
   ASSERT_EQ(picturePath(), PicturePath::kInPlace);
-  EXPECT_EQ(historyTexture, 0u);
+  EXPECT_EQ(keptPicture().texture, 0u);
 
   setPicturePath(PicturePath::kKeptPicture);
   ASSERT_FALSE(drawInPlaceIfSwapKeepsBuffer(true, swapThenNoise));

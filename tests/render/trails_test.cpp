@@ -157,7 +157,7 @@ TEST_P(NoiseTest, FramesKeptAfterTheSwapAreTheFramesKeptBeforeIt) {
   for (int k = 0; k < kFrames; ++k) {
     poseFrame(k);
     renderFrameToPresent();
-    EXPECT_EQ(historyBlack, k == 0) << "frame " << k;
+    EXPECT_EQ(keptPicture().black, k == 0) << "frame " << k;
     EXPECT_EQ(differingBytes(readBackBuffer(kWidth, kHeight), reference[k]), 0u) << "frame " << k;
     presentTestWindow();
     keepPresentedPicture();
@@ -240,7 +240,7 @@ TEST_P(FadeTest, FadeKeepsExpOfMinusFOverThirtyMsOfEveryPixel) {
   const FadeCase& c = GetParam();
   resizeWindow(c.width, c.height, c.path);
 
-  glBindTexture(GL_TEXTURE_2D, historyTexture);
+  glBindTexture(GL_TEXTURE_2D, keptPicture().texture);
   GLint texWidth = 0, texHeight = 0, format = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &texWidth);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &texHeight);

@@ -1,0 +1,569 @@
+// The CPU drawer: the frame drawn in memory on the machine's cores, for where
+// GL itself would draw it on the CPU (render.h says which drivers), ten and
+// more times faster than such a driver draws the show's overlapping points.
+// GL-free; the picture reaches the screen through the front end's GL or its
+// window system (render.h's CpuDelivery).
+//
+// It draws what the GL drawers draw, by the rules of GL's fixed pipeline as a
+// GPU's blend unit computes them:
+//   - The fade: every channel level v of the kept picture becomes v · (1 − α)
+//     rounded to the nearest level, with 1 − α taken to 16 bits
+//     ((v · m + 32768) >> 16, m = round((1 − α) · 65536), at most 65535,
+//     which keeps every level as it is where α is 0). Old light therefore
+//     sinks to the faint level that the fade holds for ever, the v with
+//     v · α < 1/2 (level 1 at 60 frames a second, where α is 0.43). Mesa's
+//     llvmpipe rounds differently (it takes level 1 to 0 from α = 0.26), a GPU
+//     and SwiftShader round so.
+//   - A point of size s (6 × its scale, rounded to a whole number, halves
+//     down, at least 1) covers the s × s pixels whose centres lie in the
+//     square of side s around its window position, taken to 1/256 of a pixel
+//     as GL's rasterisers snap it; on an exact edge, the pixel to the right
+//     and above is in (GL's rule for points: an even size centres the square
+//     on the nearest pixel corner, an odd one on the centre of the pixel
+//     holding the point). A point is drawn only where its centre is inside
+//     the view volume (GL clips points by their centre, its edges included),
+//     and its square is cut to its monitor, as a scissor would.
+//   - Each point adds to each channel of each pixel it covers
+//     round(255 · c · a) levels, its colour c and its alpha a (the design's
+//     0.008, times a preview's weight) each held to 0..1 as GL holds vertex
+//     colours, saturating at 255: one rounding, as SRC_ALPHA, ONE blending is
+//     computed by GPUs and SwiftShader. (llvmpipe rounds colour and alpha to 8
+//     bits first, which makes a channel of 0.735–0.75 add one level where it
+//     should add two, and gives pixels colours no sum of the points' colours
+//     can make.) A point adds only 0–2 levels, so this rule decides the
+//     picture's brightness.
+//   - Points below a pixel of a drawable standing for a screen (a preview)
+//     have their light gathered as the GL drawer gathers it
+//     (gathered_light.cpp) and added to the picture with saturation.
+//
+// The same bytes come out on every platform and at every thread count: the
+// positions are IEEE single-precision sums in a fixed order (no contraction),
+// and the rest is integer arithmetic; saturating additions of levels of 0 and
+// more give the same sum in any order, so the points of a pixel may be added
+// in any order by any thread.
+//
+// A frame on T threads (1 to 8) goes in stages for each monitor: (A) every
+// thread fades its own bands of the picture (horizontal bands of kBandRows
+// rows, band b belonging to thread b mod T) and projects its own share of the
+// points, listing each point's square for every thread whose bands it
+// touches; then (B) every thread draws the squares listed for it, each cut to
+// the rows of its own bands. No pixel is written by two threads and nothing
+// is locked; the stages meet at a barrier. The picture and the lists are
+// allocated when the drawable grows (and the lists once for the threads);
+// nothing is allocated per frame.
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+#include "render/drawers.h"
+#include "render/frame_math.h"
+#include "render/render_internal.h"
+#include "stores/stores.h"
+
+// libstdc++ built for mingw-w64's win32 thread model has no std::thread, and
+// WebAssembly built without threads has none that can run: there the frame
+// is drawn on the calling thread.
+#if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
+    (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+#define QUILLORA_NO_THREADS 1
+#endif
+
+static constexpr int kBandRows = 32;    // rows of a band, the unit of the picture a thread owns
+static constexpr int kMaxThreads = 8;
+static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
+static constexpr int kChunks = kPointCount / kBlendChunk;
+
+// One point's square on a monitor, as listed for a thread: its top-left
+// pixel (of the drawable, top row 0; either may lie beyond the monitor) and
+// the levels it adds, one byte a channel in the picture's order, 0 in the
+// fourth.
+struct Square {
+  int16_t left, top;
+  uint32_t levels;
+};
+
+// A barrier for the drawing threads: the last to arrive lets all go on.
+struct Barrier {
+  std::atomic<int> arrived{0};
+  std::atomic<uint32_t> round{0};
+};
+
+// The drawer's state, in one block.
+static struct {
+  // The picture: width × height pixels of 4 bytes, top row first, no gaps.
+  uint8_t* pixels = nullptr;
+  size_t capacity = 0;        // bytes allocated; grown with the drawable, never shrunk
+  int width = 0, height = 0;  // 0 × 0: no picture, frames draw nothing
+  PixelOrder order = PixelOrder::kBgra;
+  int redByte = 2, greenByte = 1, blueByte = 0;  // each channel's byte in a pixel
+  bool startsFlat = false;    // the next frame starts from flatLevel in every channel of every pixel
+  uint8_t flatLevel = 0;
+
+  // The threads: how many draw a frame (set before the first, or by the
+  // tests between frames), how many exist, and the frame's signals.
+  int threads = 0;            // 0 until the first frame chooses
+  int started = 0;            // worker threads running (never more are made than kMaxThreads)
+  bool onCaller = false;      // no threads could be made: frames are drawn by cpuStartFrame itself
+  std::atomic<uint32_t> frameNumber{0};  // raised to start a frame; each worker draws each number once
+  std::atomic<int> busy{0};   // workers still on the frame; 0 once it is finished
+  Barrier stage;
+
+  // The frame being drawn: copied by cpuStartFrame, read by every thread.
+  FrameShape shape;
+  uint16_t fadeFactor = 0;    // m above: 1 − α in 1/65536
+  float weights[4] = {};
+  const float* slots[4] = {};
+  float view[16] = {};
+
+  // The squares listed by thread t for thread u: lists[t * kMaxThreads + u],
+  // each with room for every point of t's share.
+  std::unique_ptr<Square[]> squares;
+  Square* lists[kMaxThreads * kMaxThreads] = {};
+  int listed[kMaxThreads * kMaxThreads] = {};
+  uint8_t bandOwner[kMaxBands] = {};  // the thread owning band b: b mod threads
+} cpu;
+
+// --- The arithmetic of pixels: integer only, the same bytes whichever path.
+
+// Adds levels (four bytes) to each of count pixels, saturating per byte.
+static void addToPixels(uint8_t* p, int count, uint32_t levels) {
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi32(static_cast<int>(levels));
+  for (; count >= 4; count -= 4, p += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<__m128i*>(p)), add));
+  if (count >= 2) {
+    __m128i two = _mm_loadl_epi64(reinterpret_cast<__m128i*>(p));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_adds_epu8(two, add));
+    count -= 2;
+    p += 8;
+  }
+#elif defined(__ARM_NEON)
+  const uint8x16_t add = vreinterpretq_u8_u32(vdupq_n_u32(levels));
+  for (; count >= 4; count -= 4, p += 16) vst1q_u8(p, vqaddq_u8(vld1q_u8(p), add));
+  if (count >= 2) {
+    vst1_u8(p, vqadd_u8(vld1_u8(p), vget_low_u8(add)));
+    count -= 2;
+    p += 8;
+  }
+#elif defined(__wasm_simd128__)
+  const v128_t add = wasm_i32x4_splat(static_cast<int32_t>(levels));
+  for (; count >= 4; count -= 4, p += 16) wasm_v128_store(p, wasm_u8x16_add_sat(wasm_v128_load(p), add));
+#endif
+  for (; count > 0; --count, p += 4)
+    for (int b = 0; b < 4; ++b) {
+      unsigned sum = p[b] + ((levels >> (8 * b)) & 0xffu);
+      p[b] = static_cast<uint8_t>(sum > 255u ? 255u : sum);
+    }
+}
+
+// One faded level: v · m / 65536 rounded to the nearest.
+static uint8_t fadedLevel(uint8_t v, uint16_t m) { return static_cast<uint8_t>((v * static_cast<uint32_t>(m) + 32768u) >> 16); }
+
+// Fades count bytes (whole pixels) by m, the fourth byte of each pixel set to 255.
+static void fadeBytes(uint8_t* p, size_t count, uint16_t m) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  // (v · 256) · m / 65536 is v · m / 256 to a floor, and (that + 128) / 256
+  // to a floor is (v · m + 32768) / 65536 to a floor: fadedLevel's rounding.
+  const __m128i factor = _mm_set1_epi16(static_cast<short>(m)), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  for (; done + 16 <= count; done += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i*>(p + done));
+    __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, x), factor);
+    __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, x), factor);
+    low = _mm_srli_epi16(_mm_add_epi16(low, half), 8);
+    high = _mm_srli_epi16(_mm_add_epi16(high, half), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + done), _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+  }
+#elif defined(__ARM_NEON)
+  const uint16x4_t factor = vdup_n_u16(m);
+  const uint32x4_t half = vdupq_n_u32(32768u);
+  const uint8x16_t opaque = vreinterpretq_u8_u32(vdupq_n_u32(0xff000000u));
+  for (; done + 16 <= count; done += 16) {
+    uint8x16_t x = vld1q_u8(p + done);
+    uint16x8_t low = vmovl_u8(vget_low_u8(x)), high = vmovl_u8(vget_high_u8(x));
+    uint16x4_t a = vshrn_n_u32(vaddq_u32(vmull_u16(vget_low_u16(low), factor), half), 16);
+    uint16x4_t b = vshrn_n_u32(vaddq_u32(vmull_u16(vget_high_u16(low), factor), half), 16);
+    uint16x4_t c = vshrn_n_u32(vaddq_u32(vmull_u16(vget_low_u16(high), factor), half), 16);
+    uint16x4_t d = vshrn_n_u32(vaddq_u32(vmull_u16(vget_high_u16(high), factor), half), 16);
+    uint8x16_t faded = vcombine_u8(vmovn_u16(vcombine_u16(a, b)), vmovn_u16(vcombine_u16(c, d)));
+    vst1q_u8(p + done, vorrq_u8(faded, opaque));
+  }
+#elif defined(__wasm_simd128__)
+  const v128_t factor = wasm_i16x8_splat(static_cast<int16_t>(m)), half = wasm_i32x4_splat(32768);
+  const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xff000000u));
+  for (; done + 16 <= count; done += 16) {
+    v128_t x = wasm_v128_load(p + done);
+    v128_t low = wasm_u16x8_extend_low_u8x16(x), high = wasm_u16x8_extend_high_u8x16(x);
+    v128_t a = wasm_u32x4_shr(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(low, factor), half), 16);
+    v128_t b = wasm_u32x4_shr(wasm_i32x4_add(wasm_u32x4_extmul_high_u16x8(low, factor), half), 16);
+    v128_t c = wasm_u32x4_shr(wasm_i32x4_add(wasm_u32x4_extmul_low_u16x8(high, factor), half), 16);
+    v128_t d = wasm_u32x4_shr(wasm_i32x4_add(wasm_u32x4_extmul_high_u16x8(high, factor), half), 16);
+    v128_t faded = wasm_u8x16_narrow_i16x8(wasm_u16x8_narrow_i32x4(a, b), wasm_u16x8_narrow_i32x4(c, d));
+    wasm_v128_store(p + done, wasm_v128_or(faded, opaque));
+  }
+#endif
+  for (; done < count; done += 4) {
+    for (int b = 0; b < 3; ++b) p[done + b] = fadedLevel(p[done + b], m);
+    p[done + 3] = 255;
+  }
+}
+
+void fadePixelsForTest(uint8_t* pixels, size_t count, uint16_t factor) { fadeBytes(pixels, count, factor); }
+void addToPixelsForTest(uint8_t* pixels, int count, uint32_t levels) { addToPixels(pixels, count, levels); }
+
+// --- The rules of a frame, per point.
+
+uint16_t fadeFactorOf(float alpha) {
+  float keep = 1.0f - alpha;
+  float scaled = keep * 65536.0f + 0.5f;
+  if (!(scaled > 0.0f)) return 0;
+  return scaled >= 65535.0f ? 65535 : static_cast<uint16_t>(scaled);
+}
+
+// round(255 · c · a), with c and a held to 0..1.
+static uint32_t levelOf(float c, float a) {
+  c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
+  return static_cast<uint32_t>(c * a * 255.0f + 0.5f);
+}
+
+uint32_t pointLevels(const float color[4], float weight, PixelOrder order) {
+  float a = color[3] * weight;
+  a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+  int red = order == PixelOrder::kBgra ? 2 : 0, blue = 2 - red;
+  return levelOf(color[0], a) << (8 * red) | levelOf(color[1], a) << 8 | levelOf(color[2], a) << (8 * blue);
+}
+
+int drawnPointSize(float size) {
+  int whole = static_cast<int>(std::ceil(size - 0.5f));  // halves down: 7.5 is 7, as llvmpipe draws it
+  return whole < 1 ? 1 : whole > 255 ? 255 : whole;
+}
+
+// The first pixel a point of whole size s covers along an axis, from its
+// window coordinate taken to 1/256 of a pixel (256ths, 0 or more: the centre
+// is inside the viewport).
+static int firstCovered(int snapped, int s) { return ((snapped + (s % 2 == 0 ? 128 : 0)) >> 8) - s / 2; }
+
+// --- Stage A: fade, and list the squares.
+
+// The picture's bands owned by thread t, faded (or, after a reset, first
+// set to the flat level).
+static void fadeOwnBands(int t) {
+  size_t rowBytes = static_cast<size_t>(cpu.width) * 4u;
+  for (int band = 0, first = 0; first < cpu.height; ++band, first += kBandRows) {
+    if (cpu.bandOwner[band] != t) continue;
+    int rows = std::min(kBandRows, cpu.height - first);
+    uint8_t* start = cpu.pixels + static_cast<size_t>(first) * rowBytes;
+    size_t bytes = static_cast<size_t>(rows) * rowBytes;
+    if (cpu.startsFlat) std::memset(start, cpu.flatLevel, bytes);
+    fadeBytes(start, bytes, cpu.fadeFactor);
+  }
+}
+
+// Where a monitor's points go: its matrix, its viewport in GL's window
+// coordinates (rows from the bottom of the drawable), its point size.
+struct MonitorView {
+  float clip[16];
+  float halfWidth, halfHeight, centreX, centreY;
+  int size;       // pixels across a point
+  PointPlan plan;
+};
+
+static MonitorView viewOf(const MonitorArea& monitor) {
+  MonitorView v;
+  float projection[16];
+  shapeProjectionMatrix(cpu.shape, monitor.width, monitor.height, projection);
+  multiplyMatrices(projection, cpu.view, v.clip);
+  v.halfWidth = 0.5f * static_cast<float>(monitor.width);
+  v.halfHeight = 0.5f * static_cast<float>(monitor.height);
+  v.centreX = static_cast<float>(monitor.x) + v.halfWidth;
+  v.centreY = static_cast<float>(cpu.height - monitor.y - monitor.height) + v.halfHeight;
+  float scale = monitor.pointScale > 0.0f ? monitor.pointScale : cpu.shape.pointScale;
+  v.plan = planPoints(cpu.shape, monitor.width, monitor.height, scale);
+  v.size = drawnPointSize(v.plan.size);
+  return v;
+}
+
+// The squares of the points of chunk c: left and top pixel, or a top far
+// above the picture where the point is not drawn (outside the view volume).
+// Branch-free over separate arrays, so that several points go at once.
+static void placeChunk(int c, const MonitorView& v, int16_t* left, int16_t* top) {
+  int first = c * kBlendChunk;
+  const float *s0 = cpu.slots[0] + first, *s1 = cpu.slots[1] + first, *s2 = cpu.slots[2] + first,
+              *s3 = cpu.slots[3] + first;
+  const float* w = cpu.weights;
+  const float* m = v.clip;
+  const Float3* dirs = pointDirs + first;
+  int s = v.size, drawableHeight = cpu.height;
+  for (int k = 0; k < kBlendChunk; ++k) {
+    // blendChunk's sums, in its order: the same positions.
+    float r = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
+    float px = dirs[k].x * r, py = dirs[k].y * r, pz = dirs[k].z * r;
+    float cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
+    float cy = m[1] * px + m[5] * py + m[9] * pz + m[13];
+    float cz = m[2] * px + m[6] * py + m[10] * pz + m[14];
+    float cw = m[3] * px + m[7] * py + m[11] * pz + m[15];
+    bool inside = (cw > 0.0f) & (cx >= -cw) & (cx <= cw) & (cy >= -cw) & (cy <= cw) & (cz >= -cw) & (cz <= cw);
+    float inverse = 1.0f / (inside ? cw : 1.0f);
+    float xw = (cx * inverse) * v.halfWidth + v.centreX;
+    float yw = (cy * inverse) * v.halfHeight + v.centreY;
+    // Outside, the window coordinates are anything; 0 is snapped instead.
+    int x = static_cast<int>((inside ? xw : 0.0f) * 256.0f + 0.5f);
+    int y = static_cast<int>((inside ? yw : 0.0f) * 256.0f + 0.5f);
+    left[k] = static_cast<int16_t>(firstCovered(x, s));
+    int fromBottom = firstCovered(y, s);
+    top[k] = static_cast<int16_t>(inside ? drawableHeight - fromBottom - s : SHRT_MIN);
+  }
+}
+
+// Thread t's share of the points, listed for the threads whose bands each
+// point's square touches (at most one entry per thread).
+static void listSquares(int t, const MonitorView& v, const MonitorArea& monitor) {
+  int threads = cpu.threads;
+  for (int u = 0; u < threads; ++u) cpu.listed[t * kMaxThreads + u] = 0;
+  int firstChunk = kChunks * t / threads, endChunk = kChunks * (t + 1) / threads;
+  int rowsFrom = monitor.y, rowsTo = monitor.y + monitor.height;
+  int s = v.size;
+  int16_t left[kBlendChunk], top[kBlendChunk];
+  Square** lists = cpu.lists + t * kMaxThreads;
+  int* listed = cpu.listed + t * kMaxThreads;
+  bool everyPoint = v.plan.share == kWholeShare;
+  for (int c = firstChunk; c < endChunk; ++c) {
+    placeChunk(c, v, left, top);
+    int first = c * kBlendChunk;
+    for (int k = 0; k < kBlendChunk; ++k) {
+      int from = std::max<int>(top[k], rowsFrom), to = std::min<int>(top[k] + s, rowsTo);
+      if (from >= to) continue;
+      if (!everyPoint && !pointInShare(first + k, v.plan.share)) continue;
+      Square square{left[k], top[k], pointLevels(pointColors[first + k], v.plan.weight, cpu.order)};
+      int firstBand = from / kBandRows, lastBand = std::min((to - 1) / kBandRows, firstBand + threads - 1);
+      for (int band = firstBand; band <= lastBand; ++band) {
+        int u = cpu.bandOwner[band];
+        lists[u][listed[u]++] = square;
+      }
+    }
+  }
+}
+
+// --- Stage B: draw.
+
+// The squares listed for thread u, each cut to the monitor and to u's bands.
+static void drawSquares(int u, const MonitorView& v, const MonitorArea& monitor) {
+  int s = v.size, stride = cpu.width * 4;
+  int rowsFrom = monitor.y, rowsTo = monitor.y + monitor.height;
+  int columnsFrom = monitor.x, columnsTo = monitor.x + monitor.width;
+  for (int t = 0; t < cpu.threads; ++t) {
+    const Square* list = cpu.lists[t * kMaxThreads + u];
+    int count = cpu.listed[t * kMaxThreads + u];
+    for (int i = 0; i < count; ++i) {
+      const Square& q = list[i];
+      int from = std::max<int>(q.top, rowsFrom), to = std::min<int>(q.top + s, rowsTo);
+      int x0 = std::max<int>(q.left, columnsFrom), x1 = std::min<int>(q.left + s, columnsTo);
+      if (x1 <= x0) continue;
+      uint8_t* p = cpu.pixels + static_cast<size_t>(from) * stride + x0 * 4;
+      for (int row = from; row < to; ++row, p += stride)
+        if (cpu.bandOwner[row / kBandRows] == u) addToPixels(p, x1 - x0, q.levels);
+    }
+  }
+}
+
+// The gathered light of a monitor (thread 0 gathers it in stage A) added to
+// the rows of u's bands: the levels' rows run from the monitor's bottom.
+static void addGatheredLight(int u, const MonitorArea& monitor) {
+  const GatheredLight& light = gatheredLight();
+  for (int y = 0; y < monitor.height; ++y) {
+    int row = monitor.y + monitor.height - 1 - y;
+    if (cpu.bandOwner[row / kBandRows] != u) continue;
+    uint8_t* p = cpu.pixels + (static_cast<size_t>(row) * cpu.width + monitor.x) * 4;
+    const uint8_t(*levels)[3] = light.levels + static_cast<size_t>(y) * monitor.width;
+    for (int x = 0; x < monitor.width; ++x, p += 4) {
+      const uint8_t* l = levels[x];
+      uint32_t add = static_cast<uint32_t>(l[0]) << (8 * cpu.redByte) | static_cast<uint32_t>(l[1]) << 8 |
+                     static_cast<uint32_t>(l[2]) << (8 * cpu.blueByte);
+      addToPixels(p, 1, add);
+    }
+  }
+}
+
+static void gatherMonitorLight(const MonitorView& v, const MonitorArea& monitor) {
+  GatheredLight& light = gatheredLight();
+  float fade = fadeAlpha();  // 0 before the frame time is known: no fade, nothing held
+  gatherLight(v.clip, v.plan.coverage, fade > 0.0f ? fade : 1.0e30f, cpu.slots, cpu.weights, monitor.width,
+              monitor.height, light.cells, kMaxGatheredCells, light.levels);
+}
+
+// --- The frame on the threads.
+
+static void meetAtBarrier() {
+  if (cpu.threads == 1) return;
+  uint32_t round = cpu.stage.round.load(std::memory_order_acquire);
+  if (cpu.stage.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == cpu.threads) {
+    cpu.stage.arrived.store(0, std::memory_order_relaxed);
+    cpu.stage.round.fetch_add(1, std::memory_order_release);
+    cpu.stage.round.notify_all();
+    return;
+  }
+  while (cpu.stage.round.load(std::memory_order_acquire) == round) cpu.stage.round.wait(round, std::memory_order_acquire);
+}
+
+// Thread t's part of the frame: per monitor, stage A, the barrier, stage B,
+// and the barrier again before the next monitor's lists are made.
+static void drawFramePart(int t) {
+  for (int i = 0; i < cpu.shape.monitorCount; ++i) {
+    const MonitorArea& monitor = cpu.shape.monitors[i];
+    MonitorView v = viewOf(monitor);
+    bool gathered = v.plan.coverage > 0.0f;
+    if (i == 0) fadeOwnBands(t);
+    if (gathered) {
+      if (t == 0) gatherMonitorLight(v, monitor);
+    } else {
+      listSquares(t, v, monitor);
+    }
+    meetAtBarrier();
+    if (gathered) addGatheredLight(t, monitor);
+    else drawSquares(t, v, monitor);
+    if (i + 1 < cpu.shape.monitorCount) meetAtBarrier();
+  }
+}
+
+#if !defined(QUILLORA_NO_THREADS)
+// A worker: waits for each new frame number and draws its part of the frame
+// when it is among the frame's threads. Runs for the life of the process
+// (made once, detached: a process may end at any moment, from an input
+// handler or a signal).
+static void work(int t) {
+  uint32_t seen = 0;
+  for (;;) {
+    uint32_t number;
+    while ((number = cpu.frameNumber.load(std::memory_order_acquire)) == seen)
+      cpu.frameNumber.wait(seen, std::memory_order_acquire);
+    seen = number;
+    if (t >= cpu.threads) continue;
+    drawFramePart(t);
+    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) cpu.busy.notify_all();
+  }
+}
+#endif
+
+// Up to wanted workers running; fewer where the system gives no more.
+static int startWorkers(int wanted) {
+#if defined(QUILLORA_NO_THREADS)
+  (void)wanted;
+  return 0;
+#else
+  while (cpu.started < wanted) {
+    try {
+      std::thread(work, cpu.started).detach();
+    } catch (const std::system_error&) {
+      break;
+    }
+    ++cpu.started;
+  }
+  return cpu.started;
+#endif
+}
+
+static int machineThreads() {
+#if defined(QUILLORA_NO_THREADS)
+  return 1;
+#else
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+#endif
+}
+
+// The threads of the frames from now on, and their lists: room for every
+// point of a thread's share in each list it makes.
+static void settleThreads(int wanted) {
+  wanted = std::clamp(wanted, 1, kMaxThreads);
+  int workers = startWorkers(wanted);
+  cpu.onCaller = workers == 0;
+  cpu.threads = cpu.onCaller ? 1 : std::min(wanted, workers);
+  int perThread = (kChunks + cpu.threads - 1) / cpu.threads * kBlendChunk;
+  cpu.squares.reset(new Square[static_cast<size_t>(cpu.threads) * cpu.threads * perThread]);
+  for (int t = 0; t < cpu.threads; ++t)
+    for (int u = 0; u < cpu.threads; ++u)
+      cpu.lists[t * kMaxThreads + u] = cpu.squares.get() + (static_cast<size_t>(t) * cpu.threads + u) * perThread;
+  for (int band = 0; band < kMaxBands; ++band) cpu.bandOwner[band] = static_cast<uint8_t>(band % cpu.threads);
+}
+
+void setCpuThreads(int threads) { settleThreads(threads); }
+
+int cpuThreadCount() {
+  if (cpu.threads == 0) settleThreads(machineThreads());
+  return cpu.threads;
+}
+
+// --- What render.cpp calls.
+
+void cpuSetPixelOrder(PixelOrder order) {
+  cpu.order = order;
+  cpu.redByte = order == PixelOrder::kBgra ? 2 : 0;
+  cpu.blueByte = 2 - cpu.redByte;
+  cpu.greenByte = 1;
+}
+
+void cpuSetViewportLayout(const FrameShape& shape) {
+  int width = shape.width > 0 ? shape.width : 0, height = shape.height > 0 ? shape.height : 0;
+  if (width > 16384 || height > 16384) width = height = 0;  // no picture rather than one no screen has
+  size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+  if (bytes > cpu.capacity) {
+    std::free(cpu.pixels);
+    cpu.pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    cpu.capacity = cpu.pixels != nullptr ? bytes : 0;
+    if (cpu.pixels == nullptr) width = height = 0;
+  }
+  cpu.width = width;
+  cpu.height = height;
+  cpu.startsFlat = width > 0 && height > 0;
+  cpu.flatLevel = 0;
+}
+
+void cpuSetPictureLevel(uint8_t level) {
+  if (cpu.width == 0) return;
+  cpu.startsFlat = true;
+  cpu.flatLevel = level;
+}
+
+void cpuStartFrame(const FrameShape& shape) {
+  if (cpu.threads == 0) settleThreads(machineThreads());
+  if (cpu.width == 0 || shape.monitorCount == 0) return;
+  cpu.shape = shape;
+  cpu.fadeFactor = fadeFactorOf(fadeAlpha());
+  splineWeights(cpu.weights);
+  drawnKeys(cpu.slots);
+  viewMatrix(cpu.view);
+  if (cpu.onCaller) {
+    drawFramePart(0);
+    cpu.startsFlat = false;
+    return;
+  }
+  cpu.busy.store(cpu.threads, std::memory_order_relaxed);
+  cpu.frameNumber.fetch_add(1, std::memory_order_release);
+  cpu.frameNumber.notify_all();
+}
+
+void cpuFinishFrame() {
+  int busy;
+  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) cpu.busy.wait(busy, std::memory_order_acquire);
+  cpu.startsFlat = false;
+}
+
+CpuPicture cpuPicture() {
+  return {cpu.width > 0 ? cpu.pixels : nullptr, cpu.width, cpu.height, cpu.width * 4};
+}
