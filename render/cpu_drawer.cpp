@@ -44,13 +44,14 @@
 //
 // A frame on T threads (1 to 8) goes in stages for each monitor: (A) every
 // thread fades its own bands of the picture (horizontal bands of kBandRows
-// rows, band b belonging to thread b mod T) and projects its own share of the
-// points, listing each point's square for every thread whose bands it
-// touches; then (B) every thread draws the squares listed for it, each cut to
-// the rows of its own bands. No pixel is written by two threads and nothing
-// is locked; the stages meet at a barrier. The picture and the lists are
-// allocated when the drawable grows (and the lists once for the threads);
-// nothing is allocated per frame.
+// rows, band b belonging to thread b mod T) and places its own share of the
+// points, counting how many squares fall in each band; (A2) every thread
+// files its squares by band, into the places the counts give it; then (B)
+// every thread draws its bands one after the other, each band's squares cut
+// to its rows, so that what a thread draws on stays in its cache. No pixel is
+// written by two threads and nothing is locked; the stages meet at barriers.
+// The picture and the squares' stores are allocated when the drawable (or
+// the points) grow, the threads once; nothing is allocated per frame.
 
 #include <algorithm>
 #include <atomic>
@@ -58,7 +59,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -89,10 +89,9 @@ static constexpr int kMaxThreads = 8;
 static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
 static constexpr int kChunks = kPointCount / kBlendChunk;
 
-// One point's square on a monitor, as listed for a thread: its top-left
-// pixel (of the drawable, top row 0; either may lie beyond the monitor) and
-// the levels it adds, one byte a channel in the picture's order, 0 in the
-// fourth.
+// One point's square on a monitor: its top-left pixel (of the drawable, top
+// row 0; either may lie beyond the monitor) and the levels it adds, one byte a
+// channel in the picture's order, 0 in the fourth.
 struct Square {
   int16_t left, top;
   uint32_t levels;
@@ -131,11 +130,18 @@ static struct {
   const float* slots[4] = {};
   float view[16] = {};
 
-  // The squares listed by thread t for thread u: lists[t * kMaxThreads + u],
-  // each with room for every point of t's share.
-  std::unique_ptr<Square[]> squares;
-  Square* lists[kMaxThreads * kMaxThreads] = {};
-  int listed[kMaxThreads * kMaxThreads] = {};
+  // The squares of a monitor: placed by each thread from its first point's
+  // place in placed, the drawn ones only, then filed by band:
+  // band b's squares are filed[bandStart[b] .. bandStart[b + 1]), those of
+  // thread t's points from its own place in it. A square is filed in every
+  // band it touches. Never freed while the process runs (its workers may be
+  // drawing from them as it exits).
+  Square* placed = nullptr;          // kPointCount of them
+  Square* filed = nullptr;
+  size_t filedCapacity = 0;          // squares filed can hold: kPointCount × the bands a square can touch
+  int placedCount[kMaxThreads] = {};        // squares placed by thread t
+  int counts[kMaxThreads][kMaxBands] = {};  // squares of thread t's points in each band
+  int bandStart[kMaxBands + 1] = {};
   uint8_t bandOwner[kMaxBands] = {};  // the thread owning band b: b mod threads
 } cpu;
 
@@ -255,12 +261,7 @@ int drawnPointSize(float size) {
   return whole < 1 ? 1 : whole > 255 ? 255 : whole;
 }
 
-// The first pixel a point of whole size s covers along an axis, from its
-// window coordinate taken to 1/256 of a pixel (256ths, 0 or more: the centre
-// is inside the viewport).
-static int firstCovered(int snapped, int s) { return ((snapped + (s % 2 == 0 ? 128 : 0)) >> 8) - s / 2; }
-
-// --- Stage A: fade, and list the squares.
+// --- Stage A: fade, and place the squares.
 
 // The picture's bands owned by thread t, faded (or, after a reset, first
 // set to the flat level).
@@ -303,82 +304,145 @@ static MonitorView viewOf(const MonitorArea& monitor) {
 // The squares of the points of chunk c: left and top pixel, or a top far
 // above the picture where the point is not drawn (outside the view volume).
 // Branch-free over separate arrays, so that several points go at once.
-static void placeChunk(int c, const MonitorView& v, int16_t* left, int16_t* top) {
+static void placeChunk(int c, const MonitorView& v, int* left, int* top) {
   int first = c * kBlendChunk;
   const float *s0 = cpu.slots[0] + first, *s1 = cpu.slots[1] + first, *s2 = cpu.slots[2] + first,
               *s3 = cpu.slots[3] + first;
-  const float* w = cpu.weights;
-  const float* m = v.clip;
+  const float w0 = cpu.weights[0], w1 = cpu.weights[1], w2 = cpu.weights[2], w3 = cpu.weights[3];
+  float m[16];
+  std::memcpy(m, v.clip, sizeof m);
+  const float halfWidth = v.halfWidth, halfHeight = v.halfHeight, centreX = v.centreX, centreY = v.centreY;
   const Float3* dirs = pointDirs + first;
-  int s = v.size, drawableHeight = cpu.height;
+  // firstCovered, unrolled: the half pixel an even size adds, and half the size.
+  const int even = v.size % 2 == 0 ? 128 : 0, half = v.size / 2, below = cpu.height - v.size;
+  float xs[kBlendChunk], ys[kBlendChunk], zs[kBlendChunk];
   for (int k = 0; k < kBlendChunk; ++k) {
     // blendChunk's sums, in its order: the same positions.
-    float r = s0[k] * w[0] + s1[k] * w[1] + s3[k] * w[3] + s2[k] * w[2];
-    float px = dirs[k].x * r, py = dirs[k].y * r, pz = dirs[k].z * r;
+    float r = s0[k] * w0 + s1[k] * w1 + s3[k] * w3 + s2[k] * w2;
+    xs[k] = dirs[k].x * r;
+    ys[k] = dirs[k].y * r;
+    zs[k] = dirs[k].z * r;
+  }
+  for (int k = 0; k < kBlendChunk; ++k) {
+    float px = xs[k], py = ys[k], pz = zs[k];
     float cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
     float cy = m[1] * px + m[5] * py + m[9] * pz + m[13];
     float cz = m[2] * px + m[6] * py + m[10] * pz + m[14];
     float cw = m[3] * px + m[7] * py + m[11] * pz + m[15];
     bool inside = (cw > 0.0f) & (cx >= -cw) & (cx <= cw) & (cy >= -cw) & (cy <= cw) & (cz >= -cw) & (cz <= cw);
     float inverse = 1.0f / (inside ? cw : 1.0f);
-    float xw = (cx * inverse) * v.halfWidth + v.centreX;
-    float yw = (cy * inverse) * v.halfHeight + v.centreY;
     // Outside, the window coordinates are anything; 0 is snapped instead.
-    int x = static_cast<int>((inside ? xw : 0.0f) * 256.0f + 0.5f);
-    int y = static_cast<int>((inside ? yw : 0.0f) * 256.0f + 0.5f);
-    left[k] = static_cast<int16_t>(firstCovered(x, s));
-    int fromBottom = firstCovered(y, s);
-    top[k] = static_cast<int16_t>(inside ? drawableHeight - fromBottom - s : SHRT_MIN);
+    float xw = inside ? (cx * inverse) * halfWidth + centreX : 0.0f;
+    float yw = inside ? (cy * inverse) * halfHeight + centreY : 0.0f;
+    int x = static_cast<int>(xw * 256.0f + 0.5f), y = static_cast<int>(yw * 256.0f + 0.5f);
+    left[k] = ((x + even) >> 8) - half;
+    int fromTop = below - (((y + even) >> 8) - half);
+    top[k] = inside ? fromTop : SHRT_MIN;
   }
 }
 
-// Thread t's share of the points, listed for the threads whose bands each
-// point's square touches (at most one entry per thread).
-static void listSquares(int t, const MonitorView& v, const MonitorArea& monitor) {
+// The bands of the drawable, and the rows of band b.
+static int bandCount() { return (cpu.height + kBandRows - 1) / kBandRows; }
+
+// pointLevels of the points of chunk c, with the picture's order, over
+// separate arrays so that several points go at once.
+static void levelsOfChunk(int c, float weight, uint32_t* levels) {
+  const float(*colors)[4] = pointColors + c * kBlendChunk;
+  const int red = 8 * cpu.redByte, blue = 8 * cpu.blueByte;
+  for (int k = 0; k < kBlendChunk; ++k) {
+    float a = colors[k][3] * weight;
+    a = a < 0.0f ? 0.0f : a > 1.0f ? 1.0f : a;
+    levels[k] = levelOf(colors[k][0], a) << red | levelOf(colors[k][1], a) << 8 | levelOf(colors[k][2], a) << blue;
+  }
+}
+
+// Thread t's share of the points placed: the squares drawn, one after the
+// other from placed[t's first point], and counted by the bands they touch
+// within the monitor. Branch-free where a square touches at most two bands
+// (half the points of a frame fall outside, in no order a branch could
+// learn).
+static void placeSquares(int t, const MonitorView& v, const MonitorArea& monitor) {
   int threads = cpu.threads;
-  for (int u = 0; u < threads; ++u) cpu.listed[t * kMaxThreads + u] = 0;
   int firstChunk = kChunks * t / threads, endChunk = kChunks * (t + 1) / threads;
   int rowsFrom = monitor.y, rowsTo = monitor.y + monitor.height;
   int s = v.size;
-  int16_t left[kBlendChunk], top[kBlendChunk];
-  Square** lists = cpu.lists + t * kMaxThreads;
-  int* listed = cpu.listed + t * kMaxThreads;
+  bool twoBandsAtMost = s <= kBandRows + 1;
+  int counts[kMaxBands] = {};  // counted here, then handed over: the others' rows share cache lines
+  int left[kBlendChunk], top[kBlendChunk];
+  uint32_t levels[kBlendChunk];
   bool everyPoint = v.plan.share == kWholeShare;
+  Square* placed = cpu.placed + firstChunk * kBlendChunk;
+  int n = 0;
   for (int c = firstChunk; c < endChunk; ++c) {
     placeChunk(c, v, left, top);
+    levelsOfChunk(c, v.plan.weight, levels);
     int first = c * kBlendChunk;
     for (int k = 0; k < kBlendChunk; ++k) {
-      int from = std::max<int>(top[k], rowsFrom), to = std::min<int>(top[k] + s, rowsTo);
-      if (from >= to) continue;
-      if (!everyPoint && !pointInShare(first + k, v.plan.share)) continue;
-      Square square{left[k], top[k], pointLevels(pointColors[first + k], v.plan.weight, cpu.order)};
-      int firstBand = from / kBandRows, lastBand = std::min((to - 1) / kBandRows, firstBand + threads - 1);
-      for (int band = firstBand; band <= lastBand; ++band) {
-        int u = cpu.bandOwner[band];
-        lists[u][listed[u]++] = square;
+      int from = std::max(top[k], rowsFrom), to = std::min(top[k] + s, rowsTo);
+      bool drawn = from < to && (everyPoint || pointInShare(first + k, v.plan.share));
+      placed[n] = {static_cast<int16_t>(left[k]), static_cast<int16_t>(top[k]), levels[k]};
+      n += drawn;
+      int firstBand = drawn ? from / kBandRows : 0, lastBand = drawn ? (to - 1) / kBandRows : 0;
+      if (twoBandsAtMost) {
+        counts[firstBand] += drawn;
+        counts[lastBand] += lastBand != firstBand;
+      } else {
+        for (int band = firstBand + 1; band <= lastBand; ++band) ++counts[band];
+        counts[firstBand] += drawn;
       }
     }
+  }
+  cpu.placedCount[t] = n;
+  std::memcpy(cpu.counts[t], counts, sizeof counts);
+}
+
+// Where each band's squares start (the same for every thread: from every
+// thread's counts), and thread t's own place in each band.
+static void countBands(int t, int own[kMaxBands]) {
+  int bands = bandCount(), at = 0;
+  for (int band = 0; band < bands; ++band) {
+    if (t == 0) cpu.bandStart[band] = at;
+    for (int u = 0; u < cpu.threads; ++u) {
+      if (u == t) own[band] = at;
+      at += cpu.counts[u][band];
+    }
+  }
+  if (t == 0) cpu.bandStart[bands] = at;
+}
+
+// Thread t's squares filed in every band they touch.
+static void fileSquares(int t, const MonitorView& v, const MonitorArea& monitor) {
+  int own[kMaxBands];
+  countBands(t, own);
+  const Square* q = cpu.placed + kChunks * t / cpu.threads * kBlendChunk;
+  const Square* end = q + cpu.placedCount[t];
+  int rowsFrom = monitor.y, rowsTo = monitor.y + monitor.height;
+  for (; q < end; ++q) {
+    int from = std::max<int>(q->top, rowsFrom), to = std::min<int>(q->top + v.size, rowsTo);
+    int firstBand = from / kBandRows, lastBand = (to - 1) / kBandRows;
+    cpu.filed[own[firstBand]++] = *q;
+    for (int band = firstBand + 1; band <= lastBand; ++band) cpu.filed[own[band]++] = *q;
   }
 }
 
 // --- Stage B: draw.
 
-// The squares listed for thread u, each cut to the monitor and to u's bands.
+// Thread u's bands, one after the other: each band's squares cut to the
+// monitor and to the band's rows.
 static void drawSquares(int u, const MonitorView& v, const MonitorArea& monitor) {
   int s = v.size, stride = cpu.width * 4;
-  int rowsFrom = monitor.y, rowsTo = monitor.y + monitor.height;
   int columnsFrom = monitor.x, columnsTo = monitor.x + monitor.width;
-  for (int t = 0; t < cpu.threads; ++t) {
-    const Square* list = cpu.lists[t * kMaxThreads + u];
-    int count = cpu.listed[t * kMaxThreads + u];
-    for (int i = 0; i < count; ++i) {
-      const Square& q = list[i];
-      int from = std::max<int>(q.top, rowsFrom), to = std::min<int>(q.top + s, rowsTo);
-      int x0 = std::max<int>(q.left, columnsFrom), x1 = std::min<int>(q.left + s, columnsTo);
+  for (int band = u, bands = bandCount(); band < bands; band += cpu.threads) {
+    int rowsFrom = std::max(monitor.y, band * kBandRows);
+    int rowsTo = std::min(monitor.y + monitor.height, (band + 1) * kBandRows);
+    const Square* q = cpu.filed + cpu.bandStart[band];
+    const Square* end = cpu.filed + cpu.bandStart[band + 1];
+    for (; q < end; ++q) {
+      int from = std::max<int>(q->top, rowsFrom), to = std::min<int>(q->top + s, rowsTo);
+      int x0 = std::max<int>(q->left, columnsFrom), x1 = std::min<int>(q->left + s, columnsTo);
       if (x1 <= x0) continue;
       uint8_t* p = cpu.pixels + static_cast<size_t>(from) * stride + x0 * 4;
-      for (int row = from; row < to; ++row, p += stride)
-        if (cpu.bandOwner[row / kBandRows] == u) addToPixels(p, x1 - x0, q.levels);
+      for (int row = from; row < to; ++row, p += stride) addToPixels(p, x1 - x0, q->levels);
     }
   }
 }
@@ -422,8 +486,9 @@ static void meetAtBarrier() {
   while (cpu.stage.round.load(std::memory_order_acquire) == round) cpu.stage.round.wait(round, std::memory_order_acquire);
 }
 
-// Thread t's part of the frame: per monitor, stage A, the barrier, stage B,
-// and the barrier again before the next monitor's lists are made.
+// Thread t's part of the frame: per monitor, stage A, A2 and B with
+// barriers between, and one more before the next monitor's squares are
+// placed.
 static void drawFramePart(int t) {
   for (int i = 0; i < cpu.shape.monitorCount; ++i) {
     const MonitorArea& monitor = cpu.shape.monitors[i];
@@ -432,12 +497,15 @@ static void drawFramePart(int t) {
     if (i == 0) fadeOwnBands(t);
     if (gathered) {
       if (t == 0) gatherMonitorLight(v, monitor);
+      meetAtBarrier();
+      addGatheredLight(t, monitor);
     } else {
-      listSquares(t, v, monitor);
+      placeSquares(t, v, monitor);
+      meetAtBarrier();
+      fileSquares(t, v, monitor);
+      meetAtBarrier();
+      drawSquares(t, v, monitor);
     }
-    meetAtBarrier();
-    if (gathered) addGatheredLight(t, monitor);
-    else drawSquares(t, v, monitor);
     if (i + 1 < cpu.shape.monitorCount) meetAtBarrier();
   }
 }
@@ -487,19 +555,33 @@ static int machineThreads() {
 #endif
 }
 
-// The threads of the frames from now on, and their lists: room for every
-// point of a thread's share in each list it makes.
+// The threads of the frames from now on, each band's owner among them.
 static void settleThreads(int wanted) {
   wanted = std::clamp(wanted, 1, kMaxThreads);
   int workers = startWorkers(wanted);
   cpu.onCaller = workers == 0;
   cpu.threads = cpu.onCaller ? 1 : std::min(wanted, workers);
-  int perThread = (kChunks + cpu.threads - 1) / cpu.threads * kBlendChunk;
-  cpu.squares.reset(new Square[static_cast<size_t>(cpu.threads) * cpu.threads * perThread]);
-  for (int t = 0; t < cpu.threads; ++t)
-    for (int u = 0; u < cpu.threads; ++u)
-      cpu.lists[t * kMaxThreads + u] = cpu.squares.get() + (static_cast<size_t>(t) * cpu.threads + u) * perThread;
   for (int band = 0; band < kMaxBands; ++band) cpu.bandOwner[band] = static_cast<uint8_t>(band % cpu.threads);
+}
+
+// Room for every point's square, filed in as many bands as a square of the
+// largest size of the frame's monitors can touch. Allocates only where the
+// points grow (a new scale), never frame by frame.
+static bool makeRoomForSquares(const FrameShape& shape) {
+  int largest = 1;
+  for (int i = 0; i < shape.monitorCount; ++i) {
+    const MonitorArea& m = shape.monitors[i];
+    largest = std::max(largest, drawnPointSize(planPoints(shape, m.width, m.height,
+                                                          m.pointScale > 0.0f ? m.pointScale : shape.pointScale).size));
+  }
+  size_t needed = static_cast<size_t>(kPointCount) * static_cast<size_t>(1 + (largest - 1 + kBandRows - 1) / kBandRows);
+  if (cpu.placed == nullptr) cpu.placed = new (std::nothrow) Square[kPointCount];
+  if (needed > cpu.filedCapacity) {
+    delete[] cpu.filed;
+    cpu.filed = new (std::nothrow) Square[needed];
+    cpu.filedCapacity = cpu.filed != nullptr ? needed : 0;
+  }
+  return cpu.placed != nullptr && cpu.filed != nullptr;
 }
 
 void setCpuThreads(int threads) { settleThreads(threads); }
@@ -542,7 +624,7 @@ void cpuSetPictureLevel(uint8_t level) {
 
 void cpuStartFrame(const FrameShape& shape) {
   if (cpu.threads == 0) settleThreads(machineThreads());
-  if (cpu.width == 0 || shape.monitorCount == 0) return;
+  if (cpu.width == 0 || shape.monitorCount == 0 || !makeRoomForSquares(shape)) return;
   cpu.shape = shape;
   cpu.fadeFactor = fadeFactorOf(fadeAlpha());
   splineWeights(cpu.weights);

@@ -56,6 +56,13 @@ void useCpuDrawer(CpuDelivery delivery, PixelOrder order) {
   cpuSetPixelOrder(delivery == CpuDelivery::kThroughGl ? glPixelOrder() : order);
 }
 
+bool settleDrawer(const char* setting, const char* glRenderer, CpuDelivery delivery, PixelOrder order) {
+  DrawerSetting chosen = drawerSetting(setting);
+  if (chosen == DrawerSetting::kUnknown) return false;
+  if (chooseDrawer(chosen, glRenderer) == Drawer::kCpu) useCpuDrawer(delivery, order);
+  return true;
+}
+
 Drawer currentDrawer() { return renderer.drawer; }
 CpuPicture finishedCpuPicture() { return cpuPicture(); }
 int drawerThreadCount() { return drawsOnCpu() ? cpuThreadCount() : 0; }

@@ -83,6 +83,11 @@ enum class CpuDelivery {
 // (startShow, finishShow); there is no going back to GL. Without this call
 // GL draws.
 void useCpuDrawer(CpuDelivery delivery, PixelOrder order);
+// The drawer that a setting (QUILLORA_RENDERER's value) and a context's
+// GL_RENDERER ask for (chooseDrawer), put to use: useCpuDrawer(delivery,
+// order) where it is the CPU drawer. False, with nothing changed, for a
+// setting it cannot read (drawerSetting's kUnknown).
+bool settleDrawer(const char* setting, const char* glRenderer, CpuDelivery delivery, PixelOrder order);
 Drawer currentDrawer();
 // The picture of the frame last finished; valid until the next frame starts
 // or the layout changes. Pixels null before the first layout.

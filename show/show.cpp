@@ -91,9 +91,19 @@ static bool stepIdleCall(uint32_t keysShownFrom) {
   return true;
 }
 
+// A frame drawn by GL is presented and then rested after. One the CPU
+// drawer draws on its own threads is drawn while the show rests, and
+// presented after: the rest then paces the frames as it does GL's, and the
+// drawing costs the show no frame time.
 bool idleShow(PresentFunction present) {
   if (!stepIdleCall(0)) return false;
   renderFrameToPresent();
+  if (framesDrawDuringRest()) {
+    platformSleep(kFrameSleepMs);
+    finishFrameToPresent();
+    present();
+    return true;
+  }
   present();
   keepPresentedPicture();
   platformSleep(kFrameSleepMs);

@@ -179,6 +179,21 @@ static bool configSwapCopies() {
 
 static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(), glutSwapBuffers); }
 
+// Where the context's GL is drawn on the CPU (Mesa's llvmpipe in a virtual
+// machine or a remote desktop), the renderer's own CPU drawer draws, and each
+// finished picture goes to the window through GL. QUILLORA_RENDERER=gl or
+// software forces either. The GL drawer's picture path and offscreen
+// picture are chosen only where it draws.
+static void chooseDrawer() {
+  const char* setting = std::getenv("QUILLORA_RENDERER");
+  if (!settleDrawer(setting, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), CpuDelivery::kThroughGl,
+                    PixelOrder::kBgra))
+    failWith("QUILLORA_RENDERER must be gl, software or empty");
+  if (currentDrawer() == Drawer::kCpu) return;
+  choosePicturePath();
+  choosePictureBuffer();
+}
+
 // The full-screen window may span several monitors: each gets its own show.
 // The toolkit keeps the events of its own connection to itself, so the
 // monitors' changes (RandR, the root's size) are heard on a second one,
@@ -272,8 +287,7 @@ int main() {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   beginShow(platformWallSeconds());  // the world is built while the window opens
   openWindow();
-  choosePicturePath();
-  choosePictureBuffer();
+  chooseDrawer();
   glutSetCursor(GLUT_CURSOR_NONE);
   finishShow();
   watchMonitors();

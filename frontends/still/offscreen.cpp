@@ -147,7 +147,24 @@ bool openOffscreen(int width, int height, SurfaceChoice choice, char* message, i
   return true;
 }
 
+const char* offscreenRenderer() { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
+
+// The CPU drawer's picture is R, G, B, A, rows from the top (still.cpp asks for that order).
+static void readCpuPicture(uint8_t* rgb, int width, int height) {
+  CpuPicture picture = finishedCpuPicture();
+  if (picture.pixels == nullptr || picture.width != width || picture.height != height) return;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* from = picture.pixels + static_cast<size_t>(height - 1 - y) * picture.stride;
+    uint8_t* to = rgb + static_cast<size_t>(y) * width * 3;
+    for (int x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
+}
+
 void readFrame(uint8_t* rgb, int width, int height) {
+  if (currentDrawer() == Drawer::kCpu) {
+    readCpuPicture(rgb, width, height);
+    return;
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }

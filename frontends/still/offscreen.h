@@ -17,7 +17,12 @@ enum class SurfaceChoice {
 // black. On failure, message holds one line saying what is missing.
 bool openOffscreen(int width, int height, SurfaceChoice choice, char* message, int messageSize);
 
-// The colour buffer as 8-bit RGB, rows bottom-up as GL stores them, tightly packed.
+// The context's GL_RENDERER, for the renderer's choice of drawer.
+const char* offscreenRenderer();
+
+// The frame just drawn as 8-bit RGB, rows bottom-up as GL stores them,
+// tightly packed: the colour buffer's, or the CPU drawer's picture where it
+// draws.
 void readFrame(uint8_t* rgb, int width, int height);
 
 // The context's GL entry points by name (eglGetProcAddress), for the renderer.

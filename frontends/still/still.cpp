@@ -192,8 +192,15 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   // Named once nothing can fail before the show starts, so that a failed
   // start says only what went wrong.
   if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
+  // Where the context's GL is drawn on the CPU, the renderer's own CPU
+  // drawer draws instead, and the picture is read from it.
+  const char* setting = std::getenv("QUILLORA_RENDERER");
+  if (!settleDrawer(setting, offscreenRenderer(), CpuDelivery::kToFrontEnd, PixelOrder::kRgba)) {
+    std::snprintf(message, sizeof message, "QUILLORA_RENDERER is '%.40s': it must be gl, software or empty", setting);
+    return failRun();
+  }
   // The surface is never swapped: it holds the picture from frame to frame.
-  drawInPlaceOnUnswappedSurface(lookUpOffscreenGl);
+  if (currentDrawer() == Drawer::kGl) drawInPlaceOnUnswappedSurface(lookUpOffscreenGl);
   virtualNowMs = 0;
   startShow(seed);
   // Without --as-seen-on nothing is asked: the picture is the one drawn for its own size.

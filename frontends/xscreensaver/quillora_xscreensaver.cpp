@@ -338,6 +338,20 @@ static void handleEvents() {
   }
 }
 
+// Where the context's GL is drawn on the CPU, the renderer's own CPU drawer
+// draws, and each finished picture goes to the window through GL;
+// QUILLORA_RENDERER=gl or software forces either. The GL drawer's picture
+// path and offscreen picture are chosen only where it draws.
+static void chooseDrawer(const XWindowAttributes& attributes) {
+  const char* setting = std::getenv("QUILLORA_RENDERER");
+  if (!settleDrawer(setting, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), CpuDelivery::kThroughGl,
+                    PixelOrder::kBgra))
+    fail("QUILLORA_RENDERER must be gl, software or empty");
+  if (currentDrawer() == Drawer::kCpu) return;
+  choosePicturePath(attributes);
+  choosePictureBuffer();
+}
+
 int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   platformEndOnTerminationSignals();
@@ -349,8 +363,7 @@ int main(int argc, char** argv) {
   chooseWindow(choice, id);
   XWindowAttributes attributes = readWindow();
   makeContext(attributes);
-  choosePicturePath(attributes);
-  choosePictureBuffer();
+  chooseDrawer(attributes);
   finishShow();
   standForScreenIfPreview(choice, attributes);
   watchMonitorChanges(display, window);
