@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A release is the same bytes wherever and whenever it is built: the
-# checked-out commit, cloned twice to folders of different depths, released
-# with scripts/release in each, the second one 400 days later (faketime),
+# checked-out commit, cloned twice to folders of different depths (the
+# second's path with a space in it, which rpmbuild cannot build in: the
+# release stages the RPM elsewhere), released with scripts/release in each,
+# the second one 400 days later (faketime),
 # with umask 077 rather than 022, another locale and a time zone 14 hours
 # from UTC; every artefact in the two dist/ folders must be identical (the
 # second's files pass the first's SHA256SUMS). Where they differ, diffoscope
@@ -32,7 +34,7 @@ clone() {
     || { echo "FAIL: cannot clone $top at $commit"; exit 1; }
 }
 one=$work/one/quillora
-two=$work/a/second/clone/further/down/q
+two="$work/a/second/clone/further down/q"
 clone "$one"
 clone "$two"
 
