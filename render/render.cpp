@@ -487,8 +487,8 @@ static_assert((kPointCount / 2) % kBlendChunk == 0);  // the halfway wait falls 
 // per cell and frame, not per screen pixel over the trail; and a point gives
 // its light to the one cell holding its centre, not in shares to those its
 // square overlaps. Measured, the mean grey and the share of saturated
-// pixels stay within a quarter of the scaled-down screen's (README, "Every
-// size").
+// pixels stay within a quarter of the scaled-down screen's
+// (docs/monitors-and-sizes.md).
 //
 // A gathered drawable is at most kMaxGatheredPixels (a pane far larger than
 // any settings dialog's); beyond it sub-pixel points are drawn as above at a

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What scripts/run builds is what the install needs: scripts/run
 # --build-only (the same configuration and targets as scripts/run) in a
-# fresh build folder, then the README's install command into a scratch
+# fresh build folder, then docs/install.md's install command into a scratch
 # prefix, which must succeed; then every program installed runs from there:
 # quillora, started as its hosts start it (no arguments), lights a screen of
 # its own Xvfb and ends on SIGTERM, quillora-wayland finds no compositor,
@@ -97,7 +97,7 @@ grep -q 'running' <<<"$out" && fail "scripts/run without a display says the show
   || { echo "FAIL: scripts/run --build-only: $(tail -n 5 "$work/build.log")"; exit 1; }
 lines=$(wc -l <"$work/build.log")
 [ "$lines" -le "$most_lines" ] || fail "scripts/run --build-only printed $lines lines (at most $most_lines): $(head -n 10 "$work/build.log")"
-# The README's command, with the scratch prefix for /usr.
+# docs/install.md's command, with the scratch prefix for /usr.
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || { echo "FAIL: cmake --install after scripts/run: $(tail -n 3 "$work/install.log")"; exit 1; }
 
