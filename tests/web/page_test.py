@@ -397,8 +397,12 @@ def normalised(text):
 def case_explains(browser, server, args):
     # Double-clicked in the zip: opened as a file, the page says how to serve
     # it, in the lines of the README beside it.
-    with open(os.path.join(args.page, "README.txt"), encoding="utf-8") as f:
-        readme = [normalised(line) for line in f]
+    try:
+        with open(os.path.join(args.page, "README.txt"), encoding="utf-8") as f:
+            readme = [normalised(line) for line in f]
+    except OSError as error:
+        readme = []
+        check(False, f"the page's folder holds README.txt: {error}")
     serve = next((i for i, line in enumerate(readme) if "python3 -m http.server" in line), len(readme))
     how = readme[serve:serve + 2]
     check(len(how) == 2 and "open http://localhost:8000/" in how[1],
