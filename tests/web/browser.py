@@ -181,6 +181,11 @@ class Chromium:
         self.call("Page.navigate", {"url": url}, session)
         return session
 
+    def close_page(self, session):
+        """Closes the tab of a session that open_page gave."""
+        target = self.call("Target.getTargetInfo", {}, session)["targetInfo"]["targetId"]
+        self.call("Target.closeTarget", {"targetId": target})
+
     def browser_log(self, session):
         """The texts of the browser's own log entries for the page so far
         (WebGL's warnings among them), once Log.enable was called on it."""

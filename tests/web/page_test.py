@@ -27,6 +27,7 @@ usage: page_test.py CASE --chromium PATH --page DIR [--stepped DIR --still PATH]
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -88,18 +89,26 @@ def shown_message(browser, session):
     })()""")
 
 
-def stills(still, size, pictures):
-    """quillora-still's pictures, made side by side: name → (seed, seconds,
-    more arguments); returns name → RGB bytes."""
-    with tempfile.TemporaryDirectory(prefix="quillora-web-still-") as tmp:
-        def png(name):
-            return os.path.join(tmp, name.replace(" ", "-") + ".png")
-        running = {name: subprocess.Popen([still, "--seed", str(seed), "--seconds", at, "--size", size, *more,
-                                           "--output", png(name)])
-                   for name, (seed, at, more) in pictures.items()}
-        for name, process in running.items():
-            check(process.wait() == 0, f"quillora-still of the {name} ran")
-        return {name: read_png(png(name))[2] for name in pictures}
+def start_stills(still, size, pictures):
+    """quillora-still's pictures, started side by side: name → (seed,
+    seconds, more arguments). Returns a function that waits for them and
+    gives name → RGB bytes."""
+    tmp = tempfile.mkdtemp(prefix="quillora-web-still-")
+
+    def png(name):
+        return os.path.join(tmp, name.replace(" ", "-") + ".png")
+    running = {name: subprocess.Popen([still, "--seed", str(seed), "--seconds", at, "--size", size, *more,
+                                       "--output", png(name)])
+               for name, (seed, at, more) in pictures.items()}
+
+    def collect():
+        try:
+            for name, process in running.items():
+                check(process.wait() == 0, f"quillora-still of the {name} ran")
+            return {name: read_png(png(name))[2] for name in pictures}
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+    return collect
 
 
 def stepped_picture(browser, args, query, width, height, scale=1):
@@ -175,10 +184,11 @@ def case_like_still(browser, _server, args):
     # one on its surface once the clock has to pass 2005 ms, frame 120. The
     # other seed and the frame before are what a wrong seed or a clock one
     # frame off would show.
-    size = f"{width}x{height}"
-    pictures = stills(args.still, size, {"same": (seed, "2.005", []), "other seed": (seed - 1, "2.005", []),
-                                              "frame before": (seed, "1.99", [])})
+    stills = start_stills(args.still, f"{width}x{height}",
+                          {"same": (seed, "2.005", []), "other seed": (seed - 1, "2.005", []),
+                           "frame before": (seed, "1.99", [])})
     w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}", width, height)
+    pictures = stills()
     check((w, h) == (width, height), f"the stepped page's canvas is {w}x{h}")
     # SwiftShader and llvmpipe place the same points through the same float
     # matrices and add the same colours; they can part only where a point's
@@ -203,10 +213,11 @@ def case_scaled(browser, _server, args):
     # points in device pixels would draw them.
     width, height, seed, frames_wanted = 320, 180, 20240601, 30
     # Frame 30 is due at 500 ms; the still at 0.505 s is frame 30.
-    pictures = stills(args.still, f"{2 * width}x{2 * height}",
-                      {"same": (seed, "0.505", ["--as-seen-on", f"{width}x{height}"]),
-                       "6-pixel points": (seed, "0.505", [])})
+    stills = start_stills(args.still, f"{2 * width}x{2 * height}",
+                          {"same": (seed, "0.505", ["--as-seen-on", f"{width}x{height}"]),
+                           "6-pixel points": (seed, "0.505", [])})
     w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}", width, height, scale=2)
+    pictures = stills()
     check((w, h) == (2 * width, 2 * height), f"the stepped page's canvas at devicePixelRatio 2 is {w}x{h}")
     # Points of twice the side have twice the edge on which the rasterisers
     # may part: twice the pixels allowed to differ. When this was written the
@@ -353,7 +364,8 @@ def case_lost(browser, server, _args):
     # the frame count stands.
     wait_until("60 steps while the context is lost", PAGE_SECONDS, lambda: steps(browser, session) >= stepped + 60)
     check(frames(browser, session) == drawn,
-          f"while lost, {steps(browser, session) - stepped} steps ran and {frames(browser, session) - drawn} frames were counted")
+          f"while lost, {steps(browser, session) - stepped} steps ran and "
+          f"{frames(browser, session) - drawn} frames were counted")
     # Where the browser does not give the context back, the line stops promising.
     said = wait_until("a line that the picture has not come back", PAGE_SECONDS,
                       lambda: (lambda text: "not come back" in text and text)(shown_message(browser, session)))
@@ -361,8 +373,8 @@ def case_lost(browser, server, _args):
 
     stepped = steps(browser, session)
     browser.evaluate(session, "window.testLoseContext.restoreContext()")
-    wait_until("the context restored", PAGE_SECONDS,
-               lambda: not browser.evaluate(session, "document.getElementById('show').getContext('webgl').isContextLost()"))
+    wait_until("the context restored", PAGE_SECONDS, lambda: not browser.evaluate(
+        session, "document.getElementById('show').getContext('webgl').isContextLost()"))
     wait_until("the line gone once the context is back", PAGE_SECONDS, lambda: shown_message(browser, session) == "")
     wait_frames(browser, session, drawn + 3, "frames once the context is back")
     check(True, "the context back, the page draws and counts frames again")
@@ -372,7 +384,8 @@ def case_lost(browser, server, _args):
     # Shaders, buffers and the points' colours made again: a picture, moving.
     w, h, _ = browser.canvas_rgb(session)
     try:
-        wait_until("1 % of the canvas lit", PAGE_SECONDS, lambda: lit_pixels(browser.canvas_rgb(session)[2]) >= w * h // 100)
+        wait_until("1 % of the canvas lit", PAGE_SECONDS,
+                   lambda: lit_pixels(browser.canvas_rgb(session)[2]) >= w * h // 100)
         check(True, "the canvas is lit again: at least 1 % of its pixels")
     except TimeoutError:
         check(False, f"the canvas is lit again: only {lit_pixels(browser.canvas_rgb(session)[2])} of {w * h} pixels")
@@ -424,6 +437,7 @@ def case_explains(browser, server, args):
     wait_frames(browser, session, 1, "the first frame once loaded")
     wait_until("no message once drawn", PAGE_SECONDS, lambda: shown_message(browser, session) == "")
     check(True, "once the first frame is drawn the page says nothing")
+    browser.close_page(session)  # its frames would take the CPU from what follows
 
     # A host without quillora.wasm: a sentence, not "Loading…" for ever.
     # (Another server: the browser keeps the first one's quillora.wasm.)
