@@ -65,6 +65,9 @@ made=$(cd "$one/dist" && ls | sort | tr '\n' ' ')
 wanted="SHA256SUMS quillora-$version-1.x86_64.rpm quillora-$version.tar.gz quillora-setup.exe quillora-web.zip quillora-windows.zip quillora.scr quillora_${version}_amd64.deb "
 [ "$made" = "$wanted" ] || fail "dist/ holds $made, not $wanted"
 [ "$(cd "$two/dist" && ls | sort | tr '\n' ' ')" = "$made" ] || fail "the second dist/ holds $(cd "$two/dist" && ls | tr '\n' ' ')"
+# The web zip: the page and the README that says how to serve it.
+web=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$one/dist/quillora-web.zip" 2>&1)
+[ "$web" = "index.html quillora.js quillora.wasm README.txt" ] || fail "quillora-web.zip holds $web"
 
 for name in $made; do
   [ "$name" = SHA256SUMS ] && continue  # its sums are compared below
