@@ -281,7 +281,7 @@ BENCHMARK(BM_HackAgainstGlut)->Arg(5)->Iterations(4)->Unit(benchmark::kMilliseco
 // XScreenSaver display mode in a pane of the given size inside a dialog-like
 // window (a child of a top-level window, as a settings dialog's preview is)
 // and on the root window, the full screen (1920x1080 for the figures in
-// README.md). The pane of 152x112 has the pixels of Windows' Screen Saver
+// docs/monitors-and-sizes.md). The pane of 152x112 has the pixels of Windows' Screen Saver
 // Settings preview. A preview draws the screen's picture scaled down and only
 // the points its pixels can show; the goal is at most 0.25 of the full
 // screen's CPU time per second.

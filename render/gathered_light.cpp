@@ -1,4 +1,30 @@
 // The light of points below a pixel, gathered on the CPU (frame_math.h).
+//
+// Points below a pixel (a preview pane) cannot be told apart, and drawing
+// them costs what 400,000 points cost in a driver (some 0.6 µs each on Mesa's
+// llvmpipe, its threads included), whatever the pixels. There the light is
+// gathered instead: every point's light, its colour times its alpha times
+// the (p·f)² of a pixel it covers, is added in floating point to the cell
+// under its centre (each pixel cut into cells about a point across), each
+// cell's light in the frame is held to the fade's alpha, the most that keeps
+// a pixel white (a screen saturates per screen pixel, before the scaled-down
+// picture averages its block: a pixel holding the block's whole light came
+// out white where the block was half white, half dim), each pixel is the
+// mean of its cells, and the drawer adds the frame's light to the picture
+// (the OpenGL 1.1 drawer in one textured quad). Every point counts with its
+// exact share, so a pixel sums some 20 points a frame (152x112 for
+// 1920x1080) instead of holding one sample of them, and no blending rounds
+// any point's light: the frame's light per pixel is rounded once. Its cost
+// is a blend and a projection per point on one thread, the same for any pane
+// size, and a pass over the pane's cells. Where it stops being exact: the
+// frame's light is rounded to 8 bits per pixel where the screen rounds each
+// point's (faint light the screen keeps a level of, or rounds away, goes the
+// other way here); saturation is held per cell and frame, not per screen
+// pixel over the trail; and a point gives its light to the one cell holding
+// its centre, not in shares to those its square overlaps. Measured, the mean
+// grey and the share of saturated pixels stay within a quarter of the
+// scaled-down screen's (docs/monitors-and-sizes.md).
+//
 // Compiled with -fno-trapping-math (render/CMakeLists.txt): the compiler
 // then takes four points at a time through the projection and the choice
 // of cell, which it will not do where a comparison or a division might

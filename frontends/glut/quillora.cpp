@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "frontends/glut/leak_check.h"
+#include "frontends/glut/options.h"
 #include "frontends/x11/monitors.h"
 #include "frontends/x11/window_state.h"
 #include "frontends/x11/xft_dpi.h"
@@ -119,8 +120,8 @@ static void clearStaleWindowManagerCheck() {
 }
 
 static void openWindow() {
-  // The command line is never looked at: whatever switches a screensaver
-  // host passes, every start shows the full-screen animation.
+  // The command line is quillora's (answerCommandLine), not the toolkit's:
+  // freeglut is given none of it.
   static char emptyArg[] = "";
   static char* argv[] = {emptyArg, nullptr};
   int argc = 1;
@@ -283,8 +284,10 @@ static void registerHandlers() {
   glutWindowStatusFunc(onWindowStatus);
 }
 
-int main() {
+int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
+  QuilloraOptions options;
+  if (int status = 0; answerCommandLine(argc, argv, options, status)) return status;  // --help, --version, a bad argument
   beginShow(platformWallSeconds());  // the world is built while the window opens
   openWindow();
   chooseDrawer();

@@ -11,6 +11,15 @@
 // (platform/web.cpp) and the frame clock's own steps keep the show's time.
 // The world is built on this one thread (threads in WebAssembly need
 // cross-origin isolation, which static hosts do not give).
+//
+// The WebGL context may be lost at any time (a GPU reset, a driver update,
+// the browser short of contexts): the page then says so, its animation
+// frames keep the show's time and draw nothing, and once the browser gives
+// the context back the renderer's GL objects are made again and the picture
+// starts from black; the world and the clock are untouched throughout.
+//
+// index.html reads the address and says what it must before this runs
+// (opened as a file, loading); the message line is this program's from then on.
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -21,35 +30,52 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "show/show.h"
+#include "stores/stores.h"
 
 static constexpr char kCanvas[] = "#show";
-static int drawnWidth = 0, drawnHeight = 0;  // the canvas's buffer, in device pixels
+static EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+static int drawnWidth = 0, drawnHeight = 0;  // the canvas's buffer, in device pixels; 0: to be sized anew
 static double drawnScale = 0.0;              // devicePixelRatio the points were sized for
 
 // The page's side: what the address asks for, what it shows, what it reports.
 
-// The seed of ?seed=N when N is a whole number 0..4294967295, else −1 (and
-// a word on the page when something else was given).
-EM_JS(double, pageSeed, (), {
-  var given = new URLSearchParams(location.search).get("seed");
-  if (given === null) return -1;
-  if (/^[0-9]{1,10}$/.test(given) && Number(given) <= 4294967295) return Number(given);
-  document.getElementById("note").textContent = "(?seed=" + given + " is not a whole number 0 to 4294967295)";
-  return -1;
-});
+// The seed of ?seed=N as index.html read it (a whole number 0..4294967295),
+// else −1 (none asked for, or something else given, which the page names).
+EM_JS(double, pageSeed, (), { return typeof Module.seedAsked === "number" ? Module.seedAsked : -1; });
 
 EM_JS(void, showSeed, (double seed), {
   var link = document.getElementById("seed");
   link.textContent = "seed " + seed;
   link.href = "?seed=" + seed;
-  window.quillora = {seed : seed, frames : 0, armed : false, buildMs : 0, firstFrameMs : 0, mainMs : 0, frameMs : 0};
+  window.quillora = {seed : seed, frames : 0, steps : 0, armed : false, buildMs : 0, firstFrameMs : 0, mainMs : 0,
+                     frameMs : 0};
 });
 
+// A show that cannot start: the sentence why, and no seed or full screen offered.
 EM_JS(void, showFailure, (const char* text), {
+  document.getElementById("about").hidden = true;
   var message = document.getElementById("message");
   message.textContent = UTF8ToString(text);
   message.hidden = false;
 });
+
+// While the context is lost: a line saying the picture is coming back, and
+// after kLostSeconds without it, one saying it has not (the browser may give
+// up: too many losses, or WebGL blocked for the page since).
+EM_JS(void, showPictureLost, (double seconds), {
+  var message = document.getElementById("message");
+  message.textContent = "The picture was lost; it is coming back\u2026";
+  message.hidden = false;
+  clearTimeout(Module.lostTimer);
+  Module.lostTimer = setTimeout(function() {
+    message.textContent = "The picture was lost and has not come back yet.\nReloading the page starts the show again.";
+  }, seconds * 1000);
+});
+EM_JS(void, hideMessage, (), {
+  clearTimeout(Module.lostTimer);
+  document.getElementById("message").hidden = true;
+});
+static constexpr double kLostSeconds = 5.0;
 
 // The canvas's size on the page in device pixels, and devicePixelRatio.
 EM_JS(int, pageWidth, (), { return Math.round(Module.canvas.clientWidth * devicePixelRatio); });
@@ -66,9 +92,10 @@ EM_JS(void, leaveFullScreen, (), {
 });
 
 // What a test, a benchmark or a curious reader can see from the console
-// (window.quillora): frames drawn, whether input ends full screen, start-up
-// times, and the main thread's milliseconds in the idle calls that drew,
-// in all (mainMs) and per frame (frameMs, the mean since start).
+// (window.quillora): frames drawn, the show's steps, whether input ends full
+// screen, start-up times, and the main thread's milliseconds in the idle
+// calls that drew, in all (mainMs) and per frame (frameMs, the mean since
+// start). The first frame also takes away the loading line.
 EM_JS(void, reportFrame, (double frameMs), {
   var q = window.quillora;
   q.frames++;
@@ -76,11 +103,15 @@ EM_JS(void, reportFrame, (double frameMs), {
   q.frameMs = q.mainMs / q.frames;
   if (q.frames == 1) {
     q.firstFrameMs = performance.now();
+    document.getElementById("message").hidden = true;
     console.log("quillora: seed " + q.seed + ", world built in " + q.buildMs.toFixed(0) + " ms, first frame at " +
                 q.firstFrameMs.toFixed(0) + " ms");
   }
 });
-EM_JS(void, reportArmed, (bool armed), { window.quillora.armed = armed; });
+EM_JS(void, reportIdle, (bool armed, double steps), {
+  window.quillora.armed = armed;
+  window.quillora.steps = steps;
+});
 EM_JS(void, reportBuild, (double ms), { window.quillora.buildMs = ms; });
 
 // The show's side.
@@ -103,18 +134,42 @@ static void followPageSize() {
   resizeShow(width, height);
 }
 
+static bool contextLost() { return emscripten_is_webgl_context_lost(context); }
+
 static EM_BOOL onAnimationFrame(double, void*) {
   // A hidden page gets no animation frames in a browser that follows the
   // page visibility rules; one that still calls back keeps the show's time
-  // and draws nothing.
-  if (pageHidden()) {
+  // and draws nothing. So does a page whose context is lost: its GL calls
+  // would do nothing, and a frame that nobody sees is not counted.
+  if (pageHidden() || contextLost()) {
     idleShowUndrawn(0);
   } else {
     followPageSize();
     double start = emscripten_get_now();
-    if (idleShow(present)) reportFrame(emscripten_get_now() - start);
+    // A loss during the frame (the GPU reset under it) leaves it undrawn.
+    if (idleShow(present) && !contextLost()) reportFrame(emscripten_get_now() - start);
   }
-  reportArmed(pressEndsShow());  // as the input handlers see it until the next idle call
+  reportIdle(pressEndsShow(), stepCount);  // as the input handlers see it until the next idle call
+  return EM_TRUE;
+}
+
+// The context lost: true asks the browser (preventDefault) to give it back
+// when it can; without that it never does.
+static EM_BOOL onContextLost(int, const void*, void*) {
+  showPictureLost(kLostSeconds);
+  return EM_TRUE;
+}
+
+// The context back, empty: the renderer's shaders and buffers made again
+// (the colours go up again with the next frame), and the canvas sized anew
+// at the next animation frame, which restarts the picture from black. The
+// objects of before went with the old context; Emscripten keeps a handful of
+// dead names for them per loss (deleting them now would only make WebGL
+// warn that they belong to no context).
+static EM_BOOL onContextRestored(int, const void*, void*) {
+  setFixedGlState();
+  drawnWidth = drawnHeight = 0;
+  hideMessage();
   return EM_TRUE;
 }
 
@@ -124,7 +179,7 @@ static EM_BOOL onAnimationFrame(double, void*) {
 static void startFullScreen() {
   enterFullScreen();
   disarmShow();
-  reportArmed(false);
+  reportIdle(false, stepCount);
 }
 
 static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent*, void*) {
@@ -162,7 +217,7 @@ static bool makeContext() {
   attributes.antialias = EM_FALSE;  // points are squares of whole pixels
   attributes.preserveDrawingBuffer = EM_TRUE;  // the picture: each frame is drawn on the one before
   attributes.majorVersion = 1;
-  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
+  context = emscripten_webgl_create_context(kCanvas, &attributes);
   if (context <= 0) return false;
   return emscripten_webgl_make_context_current(context) == EMSCRIPTEN_RESULT_SUCCESS;
 }
@@ -190,6 +245,8 @@ int main() {
   emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, onButton);
   emscripten_set_mouseup_callback(kCanvas, nullptr, EM_FALSE, onButton);
   emscripten_set_mousemove_callback(kCanvas, nullptr, EM_FALSE, onMotion);
+  emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, onContextLost);
+  emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, onContextRestored);
   emscripten_request_animation_frame_loop(onAnimationFrame, nullptr);
   return 0;
 }

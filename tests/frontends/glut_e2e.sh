@@ -18,7 +18,7 @@ screen="1920 1080 0 0"
 # start_saver: runs quillora in the background and waits for its window, its
 # switch to full screen and its first frame.
 start_saver() {
-  "$bin" some --switches /s 2>"$tmp/stderr" &
+  "$bin" 2>"$tmp/stderr" &
   pid=$!
   find_window "$pid" "$window_deadline" || { fail "$what: no window titled '$title'"; return 1; }
   wait_until "$window_deadline" window_has_geometry "$wid" "$screen" \

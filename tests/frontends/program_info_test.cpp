@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,7 +35,7 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-// Runs program with one argument, stdout into outPath (which may be a
+// Runs program with one argument (none for nullptr), stdout into outPath (which may be a
 // device), stderr into a file of its own, and no display.
 Ran run(const char* program, const char* argument, const std::string& outPath) {
   std::string errPath = testing::TempDir() + "program-info-err-" + std::to_string(getpid());
@@ -48,7 +49,7 @@ Ran run(const char* program, const char* argument, const std::string& outPath) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+  char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};  // a null argument: none
   Ran r;
   pid_t pid = -1;
   int status = 0;
@@ -66,6 +67,7 @@ struct Program {
   const char* path;
 };
 const Program kPrograms[] = {
+    {"quillora", QUILLORA_GLUT},
     {"quillora-still", QUILLORA_STILL},
     {"quillora-xscreensaver", QUILLORA_HACK},
 };
@@ -96,6 +98,33 @@ TEST(ProgramInfo, AStdoutThatCannotBeWrittenIsStatusOneAndOneLine) {
       EXPECT_EQ(r.err, std::string(p.name) + ": cannot write to standard output: No space left on device\n");
     }
   }
+}
+
+// What quillora does not know ends it before any display is looked for,
+// with one line naming the argument and status 2; with no arguments at all
+// it looks for its display, as the show it is (freeglut's own message).
+TEST(ProgramInfo, QuilloraRefusesWhatItDoesNotKnowInOneLine) {
+  struct Case {
+    const char* argument;
+    int status;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"--bogus", 2, "quillora: unknown option '--bogus' (see --help)\n"},
+      {"-root", 2, "quillora: unknown option '-root' (see --help)\n"},
+      {"picture", 2, "quillora: unexpected argument 'picture' (see --help)\n"},
+      {nullptr, 1, "failed to open display ''"},
+  };
+  std::string out = testing::TempDir() + "program-info-out-" + std::to_string(getpid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument != nullptr ? c.argument : "(none)");
+    Ran r = run(QUILLORA_GLUT, c.argument, out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(readFile(out), "");
+  }
+  unlink(out.c_str());
 }
 
 }  // namespace

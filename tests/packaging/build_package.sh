@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds a package from this build, as the README says (cpack -G DEB or
+# Builds a package from this build, as docs/install.md says (cpack -G DEB or
 # cpack -G RPM), into OUT: the fixture of the other package tests.
 # usage: build_package.sh BUILD_DIR CPACK GENERATOR OUT FILE
 set -u

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A release is the same bytes wherever and whenever it is built: the
-# checked-out commit, cloned twice to folders of different depths, released
-# with scripts/release in each, the second one 400 days later (faketime),
+# checked-out commit, cloned twice to folders of different depths (the
+# second's path with a space in it, which rpmbuild cannot build in: the
+# release stages the RPM elsewhere), released with scripts/release in each,
+# the second one 400 days later (faketime),
 # with umask 077 rather than 022, another locale and a time zone 14 hours
 # from UTC; every artefact in the two dist/ folders must be identical (the
 # second's files pass the first's SHA256SUMS). Where they differ, diffoscope
@@ -32,7 +34,7 @@ clone() {
     || { echo "FAIL: cannot clone $top at $commit"; exit 1; }
 }
 one=$work/one/quillora
-two=$work/a/second/clone/further/down/q
+two="$work/a/second/clone/further down/q"
 clone "$one"
 clone "$two"
 
@@ -63,6 +65,9 @@ made=$(cd "$one/dist" && ls | sort | tr '\n' ' ')
 wanted="SHA256SUMS quillora-$version-1.x86_64.rpm quillora-$version.tar.gz quillora-setup.exe quillora-web.zip quillora-windows.zip quillora.scr quillora_${version}_amd64.deb "
 [ "$made" = "$wanted" ] || fail "dist/ holds $made, not $wanted"
 [ "$(cd "$two/dist" && ls | sort | tr '\n' ' ')" = "$made" ] || fail "the second dist/ holds $(cd "$two/dist" && ls | tr '\n' ' ')"
+# The web zip: the page and the README that says how to serve it.
+web=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$one/dist/quillora-web.zip" 2>&1)
+[ "$web" = "index.html quillora.js quillora.wasm README.txt" ] || fail "quillora-web.zip holds $web"
 
 for name in $made; do
   [ "$name" = SHA256SUMS ] && continue  # its sums are compared below

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # What scripts/run builds is what the install needs: scripts/run
 # --build-only (the same configuration and targets as scripts/run) in a
-# fresh build folder, then the README's install command into a scratch
+# fresh build folder, then docs/install.md's install command into a scratch
 # prefix, which must succeed; then every program installed runs from there:
-# quillora (which ignores its command line) lights a screen of its own Xvfb
-# and ends on SIGTERM, quillora-wayland finds no compositor, every other
-# prints its version. scripts/run itself, started on an Xvfb with that
-# build, says in one line that the show runs and how it ends, and prints
-# little else; a build that fails (a copy of the sources with one file
-# broken on purpose) ends it with the compiler's error shown and a non-zero
-# status.
+# quillora, started as its hosts start it (no arguments), lights a screen of
+# its own Xvfb and ends on SIGTERM, quillora-wayland finds no compositor,
+# every other prints its version. scripts/run itself, started on an Xvfb
+# with that build, says in one line that the show runs and how it ends, once
+# its window is there, and prints little else; without a display it says so
+# before building; on a display that is not there, or with only a Wayland
+# display, it claims no show; a build that fails (a copy of the sources with
+# one file broken on purpose) ends it with the compiler's error shown and a
+# non-zero status.
 # usage: run_build.sh SOURCE_DIR VERSION
 #        (run_build.sh PROGRAM VERSION --short-start, on an Xvfb: one short start)
 #        (run_build.sh SOURCE_DIR VERSION --run BUILD_DIR, on an Xvfb: scripts/run)
@@ -45,11 +47,29 @@ if [ "${3:-}" = --run ]; then
   # scripts/run ends by becoming quillora: its process is the show's.
   "$top/scripts/run" "$4" >"$tmp/out" 2>&1 &
   pid=$!
+  # The line saying that the show runs comes once its window is on the
+  # screen: looked for every 10 ms (the window takes some 50 ms to appear
+  # once quillora starts), and the window must be there when it is seen.
+  status=0
+  said_running() { grep -qxF "$running_line" "$tmp/out"; }
+  deadline=$(( $(now_ms) + frame_deadline * 1000 ))
+  until said_running; do
+    kill -0 "$pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ] || break
+    sleep 0.01
+  done
+  if said_running; then
+    wid=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1)
+    if [ -z "$wid" ]; then
+      echo "FAIL: scripts/run said '$running_line' before the show's window was there"; status=1
+    elif ! xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; then
+      echo "FAIL: scripts/run said '$running_line' before the show's window was mapped"; status=1
+    fi
+  else
+    echo "FAIL: scripts/run did not say '$running_line': $(cat "$tmp/out")"; status=1
+  fi
   wait_until "$frame_deadline" screen_lit || { kill -KILL "$pid"; echo "FAIL: scripts/run: nothing on the screen within $frame_deadline s; it said: $(cat "$tmp/out")"; exit 1; }
   kill -TERM "$pid"
   wait_until "$signal_deadline" gone "$pid" || { kill -KILL "$pid"; echo "FAIL: scripts/run's show still runs $signal_deadline s after SIGTERM"; exit 1; }
-  status=0
-  grep -qxF "$running_line" "$tmp/out" || { echo "FAIL: scripts/run did not say '$running_line'"; status=1; }
   lines=$(wc -l <"$tmp/out")
   [ "$lines" -le "$most_lines" ] || { echo "FAIL: scripts/run printed $lines lines before and during the show (at most $most_lines)"; status=1; }
   echo "scripts/run printed $lines lines:"; sed 's/^/  | /' "$tmp/out"
@@ -61,11 +81,23 @@ trap 'rm -rf "$work"' EXIT
 build=$work/build
 prefix=$work/prefix
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
+
+# No display at all: said at once, before anything is built, with the ways
+# to see the show without one, and status 1.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$top/scripts/run" "$build" 2>&1); status=$?
+[ "$status" = 1 ] || fail "scripts/run without a display ended with status $status, not 1"
+[ -e "$build" ] && fail "scripts/run without a display built in $build before saying it has no display"
+for said in 'no display' 'graphical session' 'xvfb-run' 'quillora-still' "$build/bin/quillora-still"; do
+  grep -qF -- "$said" <<<"$out" || fail "scripts/run without a display does not say '$said': $out"
+done
+grep -q 'running' <<<"$out" && fail "scripts/run without a display says the show runs: $out"
+[ "$failures" = 0 ] && echo "ok: scripts/run without a display says so before building: $(head -n 1 <<<"$out")"
+
 "$top/scripts/run" --build-only "$build" >"$work/build.log" 2>&1 \
   || { echo "FAIL: scripts/run --build-only: $(tail -n 5 "$work/build.log")"; exit 1; }
 lines=$(wc -l <"$work/build.log")
 [ "$lines" -le "$most_lines" ] || fail "scripts/run --build-only printed $lines lines (at most $most_lines): $(head -n 10 "$work/build.log")"
-# The README's command, with the scratch prefix for /usr.
+# docs/install.md's command, with the scratch prefix for /usr.
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 \
   || { echo "FAIL: cmake --install after scripts/run: $(tail -n 3 "$work/install.log")"; exit 1; }
 
@@ -94,6 +126,19 @@ for f in $programs; do
   esac
 done
 "$here/../support/with-xvfb" 640x480 "$0" "$top" "$version" --run "$build" || fail "scripts/run, with the show"
+# A display that is not there: the toolkit's message and its status, and
+# no claim that the show runs.
+out=$(DISPLAY=:65535 "$top/scripts/run" "$build" 2>&1); status=$?
+{ [ "$status" = 1 ] && grep -qF "failed to open display ':65535'" <<<"$out" && ! grep -q 'running' <<<"$out"; } \
+  && echo "ok: scripts/run on a display that is not there: $(tail -n 1 <<<"$out")" \
+  || fail "scripts/run on a display that is not there ended with $status, saying: $out"
+# Only a Wayland display (none is there): quillora-wayland is started, and
+# says what is missing.
+out=$(env -u DISPLAY WAYLAND_DISPLAY=quillora-test-none XDG_RUNTIME_DIR="$work" "$top/scripts/run" "$build" 2>&1); status=$?
+{ [ "$status" = 1 ] && grep -q '^scripts/run: starting quillora-wayland on the Wayland display quillora-test-none' <<<"$out" \
+    && grep -q '^quillora-wayland: cannot connect to the Wayland display quillora-test-none' <<<"$out" && ! grep -q 'running' <<<"$out"; } \
+  && echo "ok: scripts/run with only a Wayland display starts quillora-wayland: $(tail -n 1 <<<"$out")" \
+  || fail "scripts/run with only a Wayland display ended with $status, saying: $out"
 
 # A build that fails shows why: a copy of the sources whose first file to
 # compile has an error in it.

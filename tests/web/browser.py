@@ -3,16 +3,21 @@ the page, the canvas's pixels and PNG files as RGB bytes: what the page's
 tests (page_test.py) and benchmark (bench/web_bench.py) share. Standard
 library only."""
 
+import ctypes
 import functools
 import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
 import zlib
+
+_PR_SET_PDEATHSIG = 1  # prctl(2): a signal for the child when its parent dies
 
 
 def wait_until(what, seconds, condition, interval=0.1):
@@ -30,11 +35,16 @@ def wait_until(what, seconds, condition, interval=0.1):
 
 class Server:
     """python3 -m http.server's handler on 127.0.0.1 and a free port, in a
-    thread of this process, serving one folder."""
+    thread of this process, serving one folder. A test may hold a file back
+    (its answer waits until released: the page as it is while that file is
+    on its way) or answer 404 for it (a file missing from the host)."""
 
     def __init__(self, folder):
-        handler = functools.partial(_QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.held = {}        # path → threading.Event set when its answer may go
+        self.missing = set()  # paths answered 404
+        self.asked = set()    # paths asked for so far
+        handler = functools.partial(_Handler, self, directory=folder)
+        self.httpd = _QuietServer(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -42,12 +52,40 @@ class Server:
     def url(self, path):
         return f"http://127.0.0.1:{self.port}/{path}"
 
+    def hold(self, path):
+        self.held[path] = threading.Event()
+
+    def release(self, path):
+        self.held.pop(path).set()
+
     def close(self):
+        for path in list(self.held):
+            self.release(path)
         self.httpd.shutdown()
         self.httpd.server_close()
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+class _QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        pass  # a held answer whose page went away meanwhile finds its connection closed
+
+
+class _Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, state, *args, **kwargs):
+        self.state = state  # before the base class, which answers the request in its __init__
+        super().__init__(*args, **kwargs)
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path.lstrip("/")
+        self.state.asked.add(path)
+        held = self.state.held.get(path)
+        if held is not None:
+            held.wait(600)
+        if path in self.state.missing:
+            self.send_error(404)
+            return
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -74,6 +112,9 @@ class Chromium:
             high = [os.dup(fd) for fd in (to_chrome_r, from_chrome_w)]
             os.dup2(high[0], 3)
             os.dup2(high[1], 4)
+            # Killed with the test (a ctest timeout): Chromium is in a session
+            # of its own, which the test's killer does not reach.
+            ctypes.CDLL(None, use_errno=True).prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
         self.log = open(os.path.join(self.profile, "stderr.txt"), "w")
         self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=onto_three_and_four,
@@ -129,16 +170,28 @@ class Chromium:
             raise RuntimeError(f"{method}: {answer['error'].get('message')}")
         return answer.get("result", {})
 
-    def open_page(self, url, width, height):
-        """A new tab of width × height CSS pixels at device scale 1 showing url;
-        returns its session."""
+    def open_page(self, url, width, height, scale=1):
+        """A new tab of width × height CSS pixels at device scale (devicePixelRatio)
+        scale showing url; returns its session."""
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False}, session)
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False}, session)
         self.call("Page.enable", {}, session)
         self.call("Page.navigate", {"url": url}, session)
         return session
+
+    def close_page(self, session):
+        """Closes the tab of a session that open_page gave."""
+        target = self.call("Target.getTargetInfo", {}, session)["targetInfo"]["targetId"]
+        self.call("Target.closeTarget", {"targetId": target})
+
+    def browser_log(self, session):
+        """The texts of the browser's own log entries for the page so far
+        (WebGL's warnings among them), once Log.enable was called on it."""
+        with self.lock:
+            return [event["params"]["entry"]["text"] for event in self.events
+                    if event.get("method") == "Log.entryAdded" and event.get("sessionId") == session]
 
     def evaluate(self, session, expression, promise=False):
         """The value of a JavaScript expression in the page."""

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # build_page.sh SOURCE BUILD: the web build of SOURCE (Emscripten) in BUILD,
-# as the README gives it: the page (BUILD/page), the page on the stepped
+# as docs/web.md gives it: the page (BUILD/page), the page on the stepped
 # clock (BUILD/page-stepped) and the stores' fingerprint for node
 # (BUILD/bin). Incremental: a second run rebuilds only what changed.
 set -eu

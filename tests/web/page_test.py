@@ -6,18 +6,33 @@ usage: page_test.py CASE --chromium PATH --page DIR [--stepped DIR --still PATH]
   live        the canvas covers the page at device pixels, is lit and moves;
               the seed is the wall clock's and the page links to it
   like-still  the page on the stepped clock (?frames=120) shows what
-              quillora-still renders for the same seed, size and moment
+              quillora-still renders for the same seed (one above 2^31), size
+              and moment
+  scaled      at devicePixelRatio 2 the stepped page shows the still of twice
+              its size standing for its own: points of 6 CSS pixels, 12 device pixels
   input       full screen on a key; in it a key before arming is ignored and
               one after ends it, a repeated pointer position does not, a new one does
-  hidden      a hidden page draws no frames, and draws again when shown
+  hidden      a hidden page draws no frames, and draws again when shown; told
+              it is hidden while its animation frames go on, it draws none and
+              its steps go on
+  lost        its WebGL context lost, the page says so, counts no frames while
+              its steps go on, and once the context is back draws the show again
+  explains    opened as a file it says how to serve it, in the README's words;
+              it says "Loading…" until its first frame, and a sentence where
+              its program does not arrive, where WebGL or JavaScript is off
+  address     ?seed= read as a whole number with any leading zeros, 0..4294967295;
+              anything else named on the page in a few dozen characters at most
 """
 
 import argparse
+import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -59,6 +74,71 @@ def mean_difference(a, b):
     return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
 
 
+def steps(browser, session):
+    return browser.evaluate(session, "window.quillora ? window.quillora.steps : 0") or 0
+
+
+def shown_message(browser, session):
+    """The text of the page's message line as it reads on the page (lines
+    apart), or "" where none is shown."""
+    return browser.evaluate(session, """(() => {
+        const m = document.getElementById("message");
+        if (!m || m.hidden || m.offsetHeight == 0) return "";
+        const r = m.getBoundingClientRect();
+        return r.bottom > 0 && r.top < innerHeight ? m.innerText.trim() : "";
+    })()""")
+
+
+def start_stills(still, size, pictures):
+    """quillora-still's pictures, started side by side: name → (seed,
+    seconds, more arguments). Returns a function that waits for them and
+    gives name → RGB bytes."""
+    tmp = tempfile.mkdtemp(prefix="quillora-web-still-")
+
+    def png(name):
+        return os.path.join(tmp, name.replace(" ", "-") + ".png")
+    running = {name: subprocess.Popen([still, "--seed", str(seed), "--seconds", at, "--size", size, *more,
+                                       "--output", png(name)])
+               for name, (seed, at, more) in pictures.items()}
+
+    def collect():
+        try:
+            for name, process in running.items():
+                check(process.wait() == 0, f"quillora-still of the {name} ran")
+            return {name: read_png(png(name))[2] for name in pictures}
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+    return collect
+
+
+def stepped_picture(browser, args, query, width, height, scale=1):
+    """The stepped page's canvas once its last frame is drawn."""
+    stepped = Server(args.stepped)
+    try:
+        session = browser.open_page(stepped.url(f"index.html?{query}"), width, height, scale)
+        wait_until(f"the stepped page's last frame ({query})", 600,
+                   lambda: browser.evaluate(session, "window.quilloraSteppedDone === true"), interval=0.5)
+        return browser.canvas_rgb(session)
+    finally:
+        stepped.close()
+
+
+def like(page, still, others, most_differing, largest_mean):
+    """The page against the still of the same moment, within the bounds;
+    each other picture (what a fault would show) outside them."""
+    lit_page, lit_still = lit_pixels(page), lit_pixels(still)
+    differ, mean = differing_pixels(page, still), mean_difference(page, still)
+    print(f"   page: {lit_page} lit pixels; still: {lit_still}; {differ} pixels differ, "
+          f"mean difference {mean:.4f} levels")
+    check(abs(lit_page - lit_still) <= lit_still // 50, "the lit fractions agree to 2 %")
+    check(differ <= most_differing, f"at most {most_differing} pixels differ from the still")
+    check(mean <= largest_mean, f"the mean difference is at most {largest_mean} levels")
+    for name, picture in others.items():
+        far, far_mean = differing_pixels(page, picture), mean_difference(page, picture)
+        check(far > most_differing or far_mean > largest_mean,
+              f"the still of the {name} ({far} pixels, {far_mean:.4f} levels) is outside the bounds")
+
+
 def case_live(browser, server, _args):
     width, height = 320, 180
     before = int(time.time())
@@ -88,10 +168,7 @@ def case_live(browser, server, _args):
     check(moved >= w * h // 200, f"the picture moves: {moved} pixels changed over five frames")
 
     # At twice the device pixels the buffer doubles, and a frame is still drawn.
-    session2 = browser.open_page(server.url(f"index.html?seed={seed}"), width, height)
-    browser.call("Emulation.setDeviceMetricsOverride",
-                 {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": False}, session2)
-    browser.call("Page.reload", {}, session2)
+    session2 = browser.open_page(server.url(f"index.html?seed={seed}"), width, height, scale=2)
     wait_frames(browser, session2, 2, "frames at device scale 2")
     size = browser.evaluate(session2, "[document.getElementById('show').width, document.getElementById('show').height]")
     check(size == [2 * width, 2 * height], f"at devicePixelRatio 2 the canvas has {size[0]}x{size[1]} device pixels")
@@ -100,52 +177,53 @@ def case_live(browser, server, _args):
 
 
 def case_like_still(browser, _server, args):
-    width, height, seed, frames_wanted = 320, 180, 20240601, 120
-    tmp = tempfile.mkdtemp(prefix="quillora-web-still-")
+    # A seed above 2^31, the top of the range: read anywhere as a signed
+    # 32-bit number it would be −1, and another seed's picture.
+    width, height, seed, frames_wanted = 320, 180, 4294967295, 120
     # Frame 120 is due at 2000 ms; the still tool's picture at 2.005 s is the
     # one on its surface once the clock has to pass 2005 ms, frame 120. The
     # other seed and the frame before are what a wrong seed or a clock one
     # frame off would show.
-    stills = {"same": (seed, "2.005"), "other seed": (seed + 1, "2.005"), "frame before": (seed, "1.99")}
-    running = {name: subprocess.Popen([args.still, "--seed", str(s), "--seconds", at, "--size", f"{width}x{height}",
-                                       "--output", os.path.join(tmp, name.replace(" ", "-") + ".png")])
-               for name, (s, at) in stills.items()}
-    stepped = Server(args.stepped)
-    try:
-        session = browser.open_page(stepped.url(f"index.html?seed={seed}&frames={frames_wanted}"), width, height)
-        wait_until(f"frame {frames_wanted} drawn", 600,
-                   lambda: browser.evaluate(session, "window.quilloraSteppedDone === true"), interval=0.5)
-        w, h, page = browser.canvas_rgb(session)
-    finally:
-        stepped.close()
-    for name, process in running.items():
-        check(process.wait() == 0, f"quillora-still of the {name} ran")
-    _, _, still = read_png(os.path.join(tmp, "same.png"))
-    _, _, other = read_png(os.path.join(tmp, "other-seed.png"))
-    _, _, earlier = read_png(os.path.join(tmp, "frame-before.png"))
+    stills = start_stills(args.still, f"{width}x{height}",
+                          {"same": (seed, "2.005", []), "other seed": (seed - 1, "2.005", []),
+                           "frame before": (seed, "1.99", [])})
+    w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}", width, height)
+    pictures = stills()
     check((w, h) == (width, height), f"the stepped page's canvas is {w}x{h}")
     # SwiftShader and llvmpipe place the same points through the same float
     # matrices and add the same colours; they can part only where a point's
     # square edge falls within a rounding of a pixel's centre, and in how each
-    # rounds a blend to 8 bits. For scale, llvmpipe and softpipe differ in 181
+    # rounds a blend to 8 bits. For scale, llvmpipe and softpipe differ in 120
     # of these 57,600 pixels. When this was written the page and the still
-    # differed in 118 pixels, by 0.018 levels a channel on the mean; the still
-    # of the frame before differs from the still by 0.131 levels (in only 145
-    # pixels: this early the burst is small) and another seed's in some 2,000
+    # differed in 81 pixels, by 0.019 levels a channel on the mean; the still
+    # of the frame before differs from the still by 0.139 levels (in only 111
+    # pixels: this early the burst is small) and another seed's in some 1,450
     # pixels. So the mean is held to 0.05, under half a frame's change and
     # near three times what the two rasterisers make of the same frame.
-    most_differing, largest_mean = 600, 0.05
-    lit_page, lit_still = lit_pixels(page), lit_pixels(still)
-    differ, mean = differing_pixels(page, still), mean_difference(page, still)
-    print(f"   page: {lit_page} lit pixels; still: {lit_still}; {differ} pixels differ, "
-          f"mean difference {mean:.4f} levels")
-    check(abs(lit_page - lit_still) <= lit_still // 50, "the lit fractions agree to 2 %")
-    check(differ <= most_differing, f"at most {most_differing} pixels differ from the still")
-    check(mean <= largest_mean, f"the mean difference is at most {largest_mean} levels")
-    for name, picture in (("other seed", other), ("frame before", earlier)):
-        far, far_mean = differing_pixels(page, picture), mean_difference(page, picture)
-        check(far > most_differing or far_mean > largest_mean,
-              f"the still of the {name} ({far} pixels, {far_mean:.4f} levels) is outside the bounds")
+    like(page, pictures["same"], {"other seed": pictures["other seed"], "frame before": pictures["frame before"]},
+         most_differing=600, largest_mean=0.05)
+
+
+def case_scaled(browser, _server, args):
+    # The page at devicePixelRatio 2: a canvas of 640x360 device pixels for
+    # 320x180 CSS pixels, points of 12 device pixels. The still tool's
+    # picture of a 320x180 screen at 640x360 (--as-seen-on) is that screen's
+    # show scaled to twice its size, points of 12 pixels too; its plain
+    # 640x360 picture has points of 6 device pixels, as a page sizing its
+    # points in device pixels would draw them.
+    width, height, seed, frames_wanted = 320, 180, 20240601, 30
+    # Frame 30 is due at 500 ms; the still at 0.505 s is frame 30.
+    stills = start_stills(args.still, f"{2 * width}x{2 * height}",
+                          {"same": (seed, "0.505", ["--as-seen-on", f"{width}x{height}"]),
+                           "6-pixel points": (seed, "0.505", [])})
+    w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}", width, height, scale=2)
+    pictures = stills()
+    check((w, h) == (2 * width, 2 * height), f"the stepped page's canvas at devicePixelRatio 2 is {w}x{h}")
+    # Points of twice the side have twice the edge on which the rasterisers
+    # may part: twice the pixels allowed to differ. When this was written the
+    # page and the still differed in 133 pixels, by 0.005 levels on the mean;
+    # the still of 6-pixel points in 415 pixels, by 0.32 levels.
+    like(page, pictures["same"], {"6-pixel points": pictures["6-pixel points"]}, most_differing=1200, largest_mean=0.05)
 
 
 def full_screen(browser, session):
@@ -235,10 +313,205 @@ def case_hidden(browser, server, _args):
     wait_frames(browser, session, drawn + 3, "frames again once shown")
     check(True, "shown again, the page draws frames")
 
+    # A browser that goes on calling a hidden page's animation frames (headless
+    # Chromium calls none, above): the page is told it is hidden, as
+    # document.hidden and visibilityState would say, while it stays in front
+    # and its animation frames keep coming (counted by a loop of the test's own).
+    browser.evaluate(session, """(() => {
+        window.testHidden = true;
+        Object.defineProperty(document, "hidden", {configurable: true, get: () => window.testHidden});
+        Object.defineProperty(document, "visibilityState", {configurable: true,
+                                                            get: () => window.testHidden ? "hidden" : "visible"});
+        document.dispatchEvent(new Event("visibilitychange"));
+        window.testAnimationFrames = 0;
+        (function count() { window.testAnimationFrames++; requestAnimationFrame(count); })();
+    })()""")
+    drawn, stepped = frames(browser, session), steps(browser, session)
+    # A second of the show's time (60 steps) over at least 30 animation frames.
+    wait_until("60 steps while told it is hidden", PAGE_SECONDS, lambda: steps(browser, session) >= stepped + 60)
+    wait_until("30 animation frames while told it is hidden", PAGE_SECONDS,
+               lambda: browser.evaluate(session, "window.testAnimationFrames") >= 30)
+    hidden_frames = frames(browser, session) - drawn
+    check(hidden_frames == 0, f"told it is hidden, over {steps(browser, session) - stepped} steps and "
+                              f"{browser.evaluate(session, 'window.testAnimationFrames')} animation frames "
+                              f"the page drew {hidden_frames} frames")
+    browser.evaluate(session, "window.testHidden = false; document.dispatchEvent(new Event('visibilitychange'))")
+    wait_frames(browser, session, drawn + 3, "frames again once told it is shown")
+    check(True, "told it is shown again, the page draws frames")
+
+
+def lose_context(browser, session):
+    """The canvas's WebGL context lost through WEBGL_lose_context, as a GPU
+    reset loses it; returns (frames, steps) at that moment."""
+    return browser.evaluate(session, """(() => {
+        const gl = document.getElementById("show").getContext("webgl");
+        window.testLoseContext = gl.getExtension("WEBGL_lose_context");
+        window.testLoseContext.loseContext();
+        return [window.quillora.frames, window.quillora.steps];
+    })()""")
+
+
+def case_lost(browser, server, _args):
+    width, height = 320, 180
+    session = browser.open_page(server.url("index.html?seed=5"), width, height)
+    browser.call("Log.enable", {}, session)
+    wait_frames(browser, session, 3, "three frames drawn")
+    built = browser.evaluate(session, "window.quillora.buildMs")
+    drawn, stepped = lose_context(browser, session)
+    said = wait_until("a line on the lost picture", PAGE_SECONDS, lambda: shown_message(browser, session))
+    check("lost" in said and "coming back" in said, f"the page says the picture was lost and is coming back ({said!r})")
+    # The show's time goes on while nothing is drawn: a second of steps, and
+    # the frame count stands.
+    wait_until("60 steps while the context is lost", PAGE_SECONDS, lambda: steps(browser, session) >= stepped + 60)
+    check(frames(browser, session) == drawn,
+          f"while lost, {steps(browser, session) - stepped} steps ran and "
+          f"{frames(browser, session) - drawn} frames were counted")
+    # Where the browser does not give the context back, the line stops promising.
+    said = wait_until("a line that the picture has not come back", PAGE_SECONDS,
+                      lambda: (lambda text: "not come back" in text and text)(shown_message(browser, session)))
+    check("reload" in said.lower(), f"lost for long, the page says reloading starts it again ({said!r})")
+
+    stepped = steps(browser, session)
+    browser.evaluate(session, "window.testLoseContext.restoreContext()")
+    wait_until("the context restored", PAGE_SECONDS, lambda: not browser.evaluate(
+        session, "document.getElementById('show').getContext('webgl').isContextLost()"))
+    wait_until("the line gone once the context is back", PAGE_SECONDS, lambda: shown_message(browser, session) == "")
+    wait_frames(browser, session, drawn + 3, "frames once the context is back")
+    check(True, "the context back, the page draws and counts frames again")
+    # The same show going on: the world not built again, the steps counting on.
+    later, rebuilt = steps(browser, session), browser.evaluate(session, "window.quillora.buildMs")
+    check(later > stepped and rebuilt == built, f"its steps go on ({stepped} → {later}) and the world was built once")
+    # Shaders, buffers and the points' colours made again: a picture, moving.
+    w, h, _ = browser.canvas_rgb(session)
+    try:
+        wait_until("1 % of the canvas lit", PAGE_SECONDS,
+                   lambda: lit_pixels(browser.canvas_rgb(session)[2]) >= w * h // 100)
+        check(True, "the canvas is lit again: at least 1 % of its pixels")
+    except TimeoutError:
+        check(False, f"the canvas is lit again: only {lit_pixels(browser.canvas_rgb(session)[2])} of {w * h} pixels")
+    _, _, first = browser.canvas_rgb(session)
+    wait_frames(browser, session, frames(browser, session) + 5, "five more frames")
+    moved = differing_pixels(first, browser.canvas_rgb(session)[2])
+    check(moved >= w * h // 200, f"the picture moves again: {moved} pixels changed over five frames")
+    # Every GL call after the loss went to objects of the context given back
+    # (WebGL warns of any other in the browser's log).
+    said = [text for text in browser.browser_log(session) if "WebGL" in text]
+    check(not said, f"WebGL warned of nothing: {said[:3]}")
+
+
+def about_shown(browser, session):
+    return browser.evaluate(session, "document.getElementById('about').offsetHeight > 0")
+
+
+def normalised(text):
+    return " ".join(text.split())
+
+
+def case_explains(browser, server, args):
+    # Double-clicked in the zip: opened as a file, the page says how to serve
+    # it, in the lines of the README beside it.
+    try:
+        with open(os.path.join(args.page, "README.txt"), encoding="utf-8") as f:
+            readme = [normalised(line) for line in f]
+    except OSError as error:
+        readme = []
+        check(False, f"the page's folder holds README.txt: {error}")
+    serve = next((i for i, line in enumerate(readme) if "python3 -m http.server" in line), len(readme))
+    how = readme[serve:serve + 2]
+    check(len(how) == 2 and "open http://localhost:8000/" in how[1],
+          f"the README says how to serve the page, then what to open: {how}")
+    session = browser.open_page("file://" + os.path.abspath(os.path.join(args.page, "index.html")), 320, 180)
+    said = wait_until("a message opened as a file", PAGE_SECONDS, lambda: shown_message(browser, session))
+    lines = [normalised(line) for line in said.split("\n")]
+    check(all(line in lines for line in how), f"opened as a file, the page says the README's lines: {said!r}")
+    check(not about_shown(browser, session), "opened as a file, the page offers no seed or full screen")
+
+    # Served, it says it is loading while its program is on its way, and
+    # says no more once the show is drawn.
+    server.hold("quillora.wasm")
+    session = browser.open_page(server.url("index.html?seed=11"), 320, 180)
+    wait_until("quillora.wasm asked for", PAGE_SECONDS, lambda: "quillora.wasm" in server.asked)
+    said = shown_message(browser, session)
+    check(said == "Loading…", f"while quillora.wasm is on its way the page says {said!r}")
+    server.release("quillora.wasm")
+    wait_frames(browser, session, 1, "the first frame once loaded")
+    wait_until("no message once drawn", PAGE_SECONDS, lambda: shown_message(browser, session) == "")
+    check(True, "once the first frame is drawn the page says nothing")
+    browser.close_page(session)  # its frames would take the CPU from what follows
+
+    # A host without quillora.wasm: a sentence, not "Loading…" for ever.
+    # (Another server: the browser keeps the first one's quillora.wasm.)
+    bare = Server(args.page)
+    bare.missing.add("quillora.wasm")
+    try:
+        session = browser.open_page(bare.url("index.html?seed=11"), 320, 180)
+        said = wait_until("a message when quillora.wasm is missing", PAGE_SECONDS,
+                          lambda: (lambda text: text != "Loading…" and text)(shown_message(browser, session)))
+        check("did not load" in said, f"without quillora.wasm the page says {said!r}")
+    finally:
+        bare.close()
+
+    # JavaScript turned off: a sentence from the page's HTML alone.
+    target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+    session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+    browser.call("Emulation.setScriptExecutionDisabled", {"value": True}, session)
+    browser.call("Page.enable", {}, session)
+    browser.call("Page.navigate", {"url": server.url("index.html")}, session)
+    said = wait_until("a message without JavaScript", PAGE_SECONDS, lambda: shown_message(browser, session))
+    check("JavaScript" in said, f"without JavaScript the page says {said!r}")
+
+    # A browser without WebGL.
+    plain = Chromium(args.chromium, ["--disable-3d-apis"])
+    try:
+        session = plain.open_page(server.url("index.html?seed=11"), 320, 180)
+        said = wait_until("a message without WebGL", PAGE_SECONDS,
+                          lambda: (lambda text: text != "Loading…" and text)(shown_message(plain, session)))
+        check("WebGL" in said, f"without WebGL the page says {said!r}")
+        check(not about_shown(plain, session), "without WebGL the page offers no seed or full screen")
+    finally:
+        plain.close()
+
+
+# ?seed= as given → the seed run (None: refused, and the page names it).
+ADDRESS_CASES = [
+    ("0", 0), ("00000000001", 1), ("4294967295", 4294967295), ("0004294967295", 4294967295),
+    ("4294967296", None), ("00004294967296", None), ("-1", None), ("+1", None), ("1e3", None), ("0x10", None),
+    ("1.0", None), ("", None), ("7 " * 20000, None),
+]
+
+
+def case_address(browser, server, _args):
+    # The address is read before the program arrives: with quillora.wasm held
+    # back, each address is read and shown and no world is built.
+    server.hold("quillora.wasm")
+    width = 1280
+    session = browser.open_page("about:blank", width, 720)
+    for given, seed in ADDRESS_CASES:
+        url = server.url("index.html?seed=" + urllib.parse.quote_plus(given))
+        browser.call("Page.navigate", {"url": url}, session)
+        wait_until(f"the page of ?seed={given[:20]}", PAGE_SECONDS, lambda: browser.evaluate(
+            session, f"location.href === {json.dumps(url)} && document.readyState !== 'loading'"))
+        link, href, note, about, line = browser.evaluate(session, """(() => {
+            const a = document.getElementById("seed");
+            return [a.textContent, a.getAttribute("href"), document.getElementById("note").textContent,
+                    document.getElementById("about").offsetHeight, a.offsetHeight];
+        })()""")
+        shown = repr(given) if len(given) <= 20 else f"{len(given)} characters"
+        if seed is not None:
+            check(link == f"seed {seed}" and href == f"?seed={seed}" and note == "",
+                  f"?seed={shown} runs seed {seed} ({link!r}, {href!r}, {note!r})")
+        else:
+            check(link == "seed" and "is not a whole number 0 to 4294967295" in note and len(note) <= 80
+                  and about <= 1.5 * line,
+                  f"?seed={shown} is refused in {len(note)} characters on one line "
+                  f"({about} px high): {note[:100]!r}")
+
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["live", "like-still", "input", "hidden"])
+    cases = {"live": case_live, "like-still": case_like_still, "scaled": case_scaled, "input": case_input,
+             "hidden": case_hidden, "lost": case_lost, "explains": case_explains, "address": case_address}
+    parser.add_argument("case", choices=list(cases))
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--page", required=True)
     parser.add_argument("--stepped")
@@ -247,8 +520,7 @@ def main():
     server = Server(args.page)
     browser = Chromium(args.chromium)
     try:
-        {"live": case_live, "like-still": case_like_still, "input": case_input, "hidden": case_hidden}[args.case](
-            browser, server, args)
+        cases[args.case](browser, server, args)
     except (TimeoutError, RuntimeError) as error:
         check(False, str(error))
     finally:

@@ -1,0 +1,139 @@
+#include "frontends/glut/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontends/glut/options_internal.h"
+#include "quillora_version.h"
+
+const OptionRow kQuilloraOptionRows[] = {
+    {"--help", "-h", nullptr, "show this text", ParseResult::kHelp, nullptr, nullptr},
+    {"--version", nullptr, nullptr, "show the version", ParseResult::kVersion, nullptr, nullptr},
+};
+const int kQuilloraOptionRowCount = sizeof kQuilloraOptionRows / sizeof kQuilloraOptionRows[0];
+static_assert(kQuilloraOptionRowCount <= kMaxOptionRows);
+
+static const char kDescription[] =
+    "The Quillora screensaver, full screen on the X display named by DISPLAY,\n"
+    "ended by any key, click or pointer movement once it has started, and at\n"
+    "once by SIGTERM, SIGINT or SIGHUP. Screensaver hosts (xss-lock, xautolock,\n"
+    "a desktop's autostart) run it with no arguments.\n";
+
+static const char kExitStatus[] =
+    "Exit status: 0 ended by input or by its window's destruction, or this text\n"
+    "or the version shown; 1 no display or no usable OpenGL, or this text or the\n"
+    "version that cannot be written; 2 bad arguments.\n";
+
+// The option's column in --help: its spellings and its value's name.
+constexpr int kOptionColumn = 14;
+
+static void say(char* message, int size, const char* format, const char* a, const char* b = "", const char* c = "") {
+  std::snprintf(message, static_cast<size_t>(size), format, a, b, c);
+}
+
+static int findRow(const OptionRow* rows, int rowCount, const char* arg) {
+  for (int r = 0; r < rowCount; ++r)
+    if (std::strcmp(arg, rows[r].name) == 0 || (rows[r].alias != nullptr && std::strcmp(arg, rows[r].alias) == 0))
+      return r;
+  return -1;
+}
+
+ParseResult parseOptionRows(const OptionRow* rows, int rowCount, int argc, char** argv, QuilloraOptions& options,
+                            char* message, int size) {
+  unsigned long given = 0;  // bit r: row r was given
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    int r = findRow(rows, rowCount, arg);
+    if (r < 0) {
+      say(message, size, arg[0] == '-' && arg[1] != '\0' ? "unknown option '%s'" : "unexpected argument '%s'", arg);
+      return ParseResult::kError;
+    }
+    const OptionRow& row = rows[r];
+    if (row.action == ParseResult::kHelp) return ParseResult::kHelp;
+    if (row.action == ParseResult::kVersion) {
+      std::snprintf(message, static_cast<size_t>(size), "quillora %s\n%s", kQuilloraVersion, kQuilloraCopyright);
+      return ParseResult::kVersion;
+    }
+    if ((given >> r & 1u) != 0) {
+      say(message, size, "%s given twice", row.name);
+      return ParseResult::kError;
+    }
+    given |= 1ul << r;
+    const char* value = nullptr;
+    if (row.valueName != nullptr) {
+      // "--seed --fps" is a forgotten value, not a value "--fps".
+      if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+        say(message, size, "%s needs a value", row.name);
+        return ParseResult::kError;
+      }
+      value = argv[++i];
+    }
+    if (!row.set(value, options)) {
+      say(message, size, "%s '%s' is not %s", row.name, value != nullptr ? value : "", row.wants);
+      return ParseResult::kError;
+    }
+  }
+  return ParseResult::kRun;
+}
+
+// "  --seed N      seed of the show": the option's spellings in their
+// column, its description beside them (below them when they fill the
+// column), each further line of the description under the first.
+static void writeRow(const OptionRow& row, std::FILE* out) {
+  char spelling[64];
+  std::snprintf(spelling, sizeof spelling, "%s%s%s%s%s", row.name, row.alias != nullptr ? ", " : "",
+                row.alias != nullptr ? row.alias : "", row.valueName != nullptr ? " " : "",
+                row.valueName != nullptr ? row.valueName : "");
+  int width = static_cast<int>(std::strlen(spelling));
+  if (width < kOptionColumn) std::fprintf(out, "  %-*s ", kOptionColumn, spelling);
+  else std::fprintf(out, "  %s\n%*s", spelling, kOptionColumn + 3, "");
+  for (const char* c = row.help; *c != '\0'; ++c) {
+    std::fputc(*c, out);
+    if (*c == '\n') std::fprintf(out, "%*s", kOptionColumn + 3, "");
+  }
+  std::fputc('\n', out);
+}
+
+void writeUsage(const OptionRow* rows, int rowCount, std::FILE* out) {
+  std::fputs("usage: quillora", out);
+  for (int r = 0; r < rowCount; ++r)
+    std::fprintf(out, " [%s%s%s]", rows[r].name, rows[r].valueName != nullptr ? " " : "",
+                 rows[r].valueName != nullptr ? rows[r].valueName : "");
+  std::fputs("\n\n", out);
+  std::fputs(kDescription, out);
+  std::fputc('\n', out);
+  for (int r = 0; r < rowCount; ++r) writeRow(rows[r], out);
+  std::fputc('\n', out);
+  std::fputs(kExitStatus, out);
+}
+
+// What was written to stdout, flushed. A write that fails (stdout a full
+// disk, /dev/full) is the program's failure, said on stderr: status 1.
+static int finishOutput() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "quillora: cannot write to standard output: %s\n", std::strerror(errno));
+  return 1;
+}
+
+bool answerCommandLine(int argc, char** argv, QuilloraOptions& options, int& status) {
+  char message[256];
+  switch (parseOptionRows(kQuilloraOptionRows, kQuilloraOptionRowCount, argc, argv, options, message, sizeof message)) {
+    case ParseResult::kRun:
+      return false;
+    case ParseResult::kHelp:
+      writeUsage(kQuilloraOptionRows, kQuilloraOptionRowCount, stdout);
+      status = finishOutput();
+      return true;
+    case ParseResult::kVersion:
+      std::fputs(message, stdout);
+      std::fputc('\n', stdout);
+      status = finishOutput();
+      return true;
+    case ParseResult::kError:
+      std::fprintf(stderr, "quillora: %s (see --help)\n", message);
+      status = 2;
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Command line of quillora. Screensaver hosts (xss-lock, xautolock, a
+// desktop's autostart) run it with no arguments, and that is the show; the
+// options answer someone at a terminal, before any display is opened.
+
+// What the options set for the show; nothing yet (--help and --version
+// answer and end).
+struct QuilloraOptions {};
+
+// Reads argv. Returns true when the command line has been answered and the
+// program is to end with status: after --help or --version (0, or 1 when
+// stdout cannot be written), or after a bad argument, said in one line on
+// stderr (2). Returns false when the show is to run, with options filled.
+bool answerCommandLine(int argc, char** argv, QuilloraOptions& options, int& status);
