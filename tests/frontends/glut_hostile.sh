@@ -97,33 +97,44 @@ screen_moved() {
   screen_lit
 }
 
-depth16_run() {
-  local moved last=
-  "$bin" 2>"$tmp/err" &
+# depth16_shows DRAWER: on the 16-bit display with QUILLORA_RENDERER=DRAWER
+# (empty: the program's own choice, its CPU drawer on Xvfb's llvmpipe) every
+# frame is drawn into the 8-bit picture and shown: a first frame left
+# standing, or frames drawn into the 16-bit buffer (which fades the picture
+# to black), would not do.
+depth16_shows() {
+  local moved last= label="16-bit display, drawer ${1:-chosen}"
+  QUILLORA_RENDERER=$1 "$bin" 2>"$tmp/err" &
   pid=$!
-  shown "16-bit display" || { echo "stderr: $(head -c 300 "$tmp/err")"; return; }
-  echo "16-bit display: brightest grey $(brightest)"
-  # Every frame is drawn into the 8-bit picture and shown: a first frame
-  # left standing, or frames drawn into the 16-bit buffer (which fades the
-  # picture to black), would not do.
+  shown "$label" || { echo "stderr: $(head -c 300 "$tmp/err")"; return; }
+  echo "$label: brightest grey $(brightest)"
   # At least 8 changes, and for 4 s at least.
   moved=0
   watched=$(( $(now_ms) + 4000 ))
   while { [ "$moved" -lt 8 ] || [ "$(now_ms)" -lt "$watched" ]; } && wait_until "$frame_deadline" screen_moved; do
     moved=$((moved + 1))
   done
-  if [ "$moved" -ge 8 ] && [ "$(now_ms)" -ge "$watched" ]; then echo "ok: 16-bit display: the picture changed $moved times in a row, lit every time"
-  else fail "16-bit display: after $moved lit change(s) the picture stood still or went dark (brightest grey $(brightest))"; fi
-  ends_on_key "16-bit display"
+  if [ "$moved" -ge 8 ] && [ "$(now_ms)" -ge "$watched" ]; then echo "ok: $label: the picture changed $moved times in a row, lit every time"
+  else fail "$label: after $moved lit change(s) the picture stood still or went dark (brightest grey $(brightest))"; fi
+  ends_on_key "$label"
+}
+
+depth16_run() {
+  depth16_shows gl
+  depth16_shows ""
   # A GL without framebuffer objects (an older GL, the extension hidden):
-  # nowhere to build the picture, so one clear line and status 1.
-  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object \
+  # nowhere for the GL drawer to build the picture, so one clear line and
+  # status 1; the CPU drawer builds it in memory and needs none.
+  QUILLORA_RENDERER=gl MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object \
     timeout 120 "$bin" 2>"$tmp/err"; status=$?
   if [ "$status" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q 'fewer than 8 bits' "$tmp/err"; then
-    echo "ok: 16-bit display, no framebuffer objects: $(cat "$tmp/err")"
+    echo "ok: 16-bit display, no framebuffer objects, GL drawer: $(cat "$tmp/err")"
   else
-    fail "16-bit display, no framebuffer objects: status $status, stderr '$(head -c 300 "$tmp/err")'"
+    fail "16-bit display, no framebuffer objects, GL drawer: status $status, stderr '$(head -c 300 "$tmp/err")'"
   fi
+  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object "$bin" 2>"$tmp/err" &
+  pid=$!
+  shown "16-bit display, no framebuffer objects, CPU drawer" && ends_on_key "16-bit display, no framebuffer objects, CPU drawer"
 }
 
 starved_run() {

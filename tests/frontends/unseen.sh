@@ -8,8 +8,9 @@
 # and destroyed, which must end it quietly.
 # While unseen the swap count must not move while the step count does; once
 # seen again it must draw again. The picture's path is forced to PATH (kept
-# or in-place) and must be the one the program says it took.
-# usage: unseen.sh path/to/program kept|in-place path/to/quillora_wm_state
+# or in-place, by the GL drawer; software, the CPU drawer) and must be the
+# one the program says it took.
+# usage: unseen.sh path/to/program kept|in-place|software path/to/quillora_wm_state
 set -u
 program=$1
 path=$2
@@ -33,7 +34,9 @@ read_status() { read -r steps swaps taken <"$tmp/status" 2>/dev/null; [ -n "${sw
 swaps_beyond() { read_status && [ "$swaps" -gt "$1" ]; }
 steps_beyond() { read_status && [ "$steps" -gt "$1" ]; }
 
-QUILLORA_TEST_PICTURE_PATH=$path QUILLORA_TEST_STATUS=$tmp/status "$program" 2>"$tmp/stderr" &
+drawer=gl
+[ "$path" = software ] && drawer=software
+QUILLORA_RENDERER=$drawer QUILLORA_TEST_PICTURE_PATH=$path QUILLORA_TEST_STATUS=$tmp/status "$program" 2>"$tmp/stderr" &
 pid=$!
 find_window "$pid" "$window_deadline" || { echo "FAIL: no window"; cat "$tmp/stderr"; exit 1; }
 wait_until "$frame_deadline" swaps_beyond 3 || { echo "FAIL: no frames drawn"; cat "$tmp/stderr"; exit 1; }

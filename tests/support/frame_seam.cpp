@@ -7,9 +7,10 @@
 //     tries the swap; "in-place" tries it whatever the configuration says
 //     (and draws in place only if the swap is seen to keep the buffer);
 //     unset, the program chooses as installed. The path taken is said on
-//     stderr: "quillora test: picture path kept" or "... in-place";
-//   - says the point size the frames are drawn with, from GL state, once,
-//     at the first rest: "quillora test: point size 12";
+//     stderr: "quillora test: picture path kept" or "... in-place" (or, by
+//     the CPU drawer, "... software", at the first rest);
+//   - says the point size the frames are drawn with (from GL state, or the
+//     CPU drawer's), once, at the first rest: "quillora test: point size 12";
 //   - counts buffer swaps (glXSwapBuffers, which the program and freeglut
 //     call, is interposed here);
 //   - before every rest of the show (platformSleep) writes the step count,
@@ -34,7 +35,24 @@ extern "C" void __real__Z13platformSleepj(uint32_t ms);
 
 static unsigned long swaps = 0;
 
-static const char* pathName() { return picturePath() == PicturePath::kInPlace ? "in-place" : "kept"; }
+// The CPU drawer keeps its picture in memory: its path is "software".
+static const char* pathName() {
+  if (currentDrawer() == Drawer::kCpu) return "software";
+  return picturePath() == PicturePath::kInPlace ? "in-place" : "kept";
+}
+
+// The size the frames' points are drawn at: GL's state, or the CPU drawer's
+// for the first monitor of its layout.
+static double pointSizeDrawn() {
+  if (currentDrawer() == Drawer::kCpu) {
+    const FrameShape& shape = frameShape();
+    float scale = shape.monitorCount > 0 && shape.monitors[0].pointScale > 0.0f ? shape.monitors[0].pointScale : shape.pointScale;
+    return drawnPointSize(kPointSize * scale);
+  }
+  GLfloat size = 0.0f;
+  glGetFloatv(GL_POINT_SIZE, &size);
+  return size;
+}
 
 extern "C" bool __wrap__Z28drawInPlaceIfSwapKeepsBufferbPFvvE(bool swapCopies, SwapFunction swap) {
   const char* forced = std::getenv("QUILLORA_TEST_PICTURE_PATH");
@@ -50,11 +68,11 @@ extern "C" bool __wrap__Z28drawInPlaceIfSwapKeepsBufferbPFvvE(bool swapCopies, S
 
 extern "C" void __wrap__Z13platformSleepj(uint32_t ms) {
   static bool pointSizeSaid = false;
-  if (!pointSizeSaid && glXGetCurrentContext() != nullptr) {
+  if (!pointSizeSaid && (glXGetCurrentContext() != nullptr || currentDrawer() == Drawer::kCpu)) {
     pointSizeSaid = true;
-    GLfloat size = 0.0f;
-    glGetFloatv(GL_POINT_SIZE, &size);
-    std::fprintf(stderr, "quillora test: point size %g\n", static_cast<double>(size));
+    // The CPU drawer never asks for a GL path: its own is said here.
+    if (currentDrawer() == Drawer::kCpu) std::fprintf(stderr, "quillora test: picture path %s\n", pathName());
+    std::fprintf(stderr, "quillora test: point size %g\n", pointSizeDrawn());
   }
   static int status = -2;  // -2: not opened yet; -1: no file asked for
   if (status == -2) {
