@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <sched.h>
+
 #include <ctime>
 
 uint32_t platformMilliseconds() {
@@ -22,4 +24,18 @@ void platformSleep(uint32_t ms) {
 }
 
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(time(nullptr)); }
+
+uint64_t platformCpuMicroseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+int platformProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int count = CPU_COUNT(&set);
+  return count > 0 ? count : 1;
+}
 

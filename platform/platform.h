@@ -10,6 +10,12 @@
 uint32_t platformMilliseconds();  // monotonic clock in ms; wraps at 2^32, so take differences unsigned
 void platformSleep(uint32_t ms);  // block the thread for at least ms milliseconds
 uint32_t platformWallSeconds();   // wall-clock time in whole seconds, for the seed
+// CPU time the whole process has used, all its threads, in microseconds (0
+// where the system says nothing of it: the page), for the frame rate's report.
+uint64_t platformCpuMicroseconds();
+// The processors this process may run on (its affinity, not the machine's
+// count: a container or `taskset` may give it fewer), at least 1.
+int platformProcessorCount();
 // For a program that a host ends by signal: from now on a request to terminate
 // (SIGTERM, SIGINT, SIGHUP) ends the process at once, wherever it is, even if
 // the parent handed those signals down ignored or blocked.

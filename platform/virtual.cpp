@@ -1,6 +1,7 @@
 #include "platform/virtual.h"
 
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -18,3 +19,9 @@ void platformSleep(uint32_t ms) {
 }
 
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint64_t platformCpuMicroseconds() { return 0; }  // no report is made on the virtual clock
+// The machine's processors, as the C++ library counts them.
+int platformProcessorCount() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}

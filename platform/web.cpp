@@ -21,3 +21,5 @@ uint32_t platformMilliseconds() {
 void platformSleep(uint32_t) {}
 
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint64_t platformCpuMicroseconds() { return 0; }  // a page is told nothing of its CPU time
+int platformProcessorCount() { return 1; }

@@ -30,6 +30,21 @@ void platformSleep(uint32_t ms) {
 
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
+uint64_t platformCpuMicroseconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return (ticks(kernel) + ticks(user)) / 10u;  // 100 ns ticks
+}
+
+int platformProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
+
 bool platformClaimNamedToken(const char* name) {
   // The mutex is never released or closed: Windows frees it when the
   // process ends, whichever way it ends.

@@ -88,6 +88,9 @@ static constexpr int kBandRows = 32;    // rows of a band, the unit of the pictu
 static constexpr int kMaxThreads = 8;
 static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
 static constexpr int kChunks = kPointCount / kBlendChunk;
+// The most the overlay's line covers on one monitor: its 24 glyphs at the
+// largest cell.
+static constexpr size_t kMaxOverlayBytes = static_cast<size_t>(kMaxOverlayText * 6 * 8) * (7 * 8) * 4;
 
 // One point's square on a monitor: its top-left pixel (of the drawable, top
 // row 0; either may lie beyond the monitor) and the levels it adds, one byte a
@@ -116,6 +119,7 @@ static struct {
 
   // The threads: how many draw a frame (set before the first, or by the
   // tests between frames), how many exist, and the frame's signals.
+  int wantedThreads = 0;      // as setCpuThreads asked; 0: the machine's processors
   int threads = 0;            // 0 until the first frame chooses
   int started = 0;            // worker threads running (never more are made than kMaxThreads)
   bool onCaller = false;      // no threads could be made: frames are drawn by cpuStartFrame itself
@@ -143,6 +147,12 @@ static struct {
   int counts[kMaxThreads][kMaxBands] = {};  // squares of thread t's points in each band
   int bandStart[kMaxBands + 1] = {};
   uint8_t bandOwner[kMaxBands] = {};  // the thread owning band b: b mod threads
+
+  // The overlay's line over the frame last finished: what was under it on
+  // each monitor, put back before the next frame starts.
+  OverlayRect underOverlay[kMaxMonitors] = {};
+  int overlaid = 0;                   // monitors whose pixels under the line are saved
+  uint8_t* savedUnderOverlay = nullptr;  // kMaxMonitors × kMaxOverlayBytes, made at the first line
 } cpu;
 
 // --- The arithmetic of pixels: integer only, the same bytes whichever path.
@@ -584,11 +594,58 @@ static bool makeRoomForSquares(const FrameShape& shape) {
   return cpu.placed != nullptr && cpu.filed != nullptr;
 }
 
-void setCpuThreads(int threads) { settleThreads(threads); }
+// Threads are made only once the CPU drawer draws its first frame.
+void setCpuThreads(int threads) {
+  cpu.wantedThreads = std::clamp(threads, 1, kMaxThreads);
+  if (cpu.threads != 0) settleThreads(cpu.wantedThreads);
+}
+
+static void settleThreadsOnce() {
+  if (cpu.threads == 0) settleThreads(cpu.wantedThreads > 0 ? cpu.wantedThreads : machineThreads());
+}
 
 int cpuThreadCount() {
-  if (cpu.threads == 0) settleThreads(machineThreads());
+  settleThreadsOnce();
   return cpu.threads;
+}
+
+// --- The overlay's line: drawn over a finished frame, taken off again
+// before the next one starts from the picture.
+
+static void putBackUnderOverlay() {
+  size_t stride = static_cast<size_t>(cpu.width) * 4u;
+  for (int i = 0; i < cpu.overlaid; ++i) {
+    const OverlayRect& r = cpu.underOverlay[i];
+    const uint8_t* saved = cpu.savedUnderOverlay + static_cast<size_t>(i) * kMaxOverlayBytes;
+    for (int y = 0; y < r.height; ++y)
+      std::memcpy(cpu.pixels + (r.y + y) * stride + r.x * 4u, saved + static_cast<size_t>(y) * r.width * 4u,
+                  static_cast<size_t>(r.width) * 4u);
+  }
+  cpu.overlaid = 0;
+}
+
+static void drawOverlay() {
+  const FrameShape& shape = cpu.shape;
+  if (shape.overlay[0] == '\0' || cpu.width == 0) return;
+  if (cpu.savedUnderOverlay == nullptr) cpu.savedUnderOverlay = new (std::nothrow) uint8_t[kMaxMonitors * kMaxOverlayBytes];
+  if (cpu.savedUnderOverlay == nullptr) return;
+  size_t stride = static_cast<size_t>(cpu.width) * 4u;
+  static OverlayRect rects[kMaxOverlayText * 35];
+  for (int i = 0; i < shape.monitorCount; ++i) {
+    const MonitorArea& monitor = shape.monitors[i];
+    int cell = overlayCellSize(monitor.pointScale > 0.0f ? monitor.pointScale : shape.pointScale);
+    OverlayRect bounds = overlayBounds(shape.overlay, monitor, cell);
+    if (bounds.width == 0) continue;
+    uint8_t* saved = cpu.savedUnderOverlay + static_cast<size_t>(cpu.overlaid) * kMaxOverlayBytes;
+    for (int y = 0; y < bounds.height; ++y)
+      std::memcpy(saved + static_cast<size_t>(y) * bounds.width * 4u, cpu.pixels + (bounds.y + y) * stride + bounds.x * 4u,
+                  static_cast<size_t>(bounds.width) * 4u);
+    cpu.underOverlay[cpu.overlaid++] = bounds;
+    int count = overlayRects(shape.overlay, monitor, cell, rects, static_cast<int>(sizeof rects / sizeof rects[0]));
+    for (int k = 0; k < count; ++k)
+      for (int y = 0; y < rects[k].height; ++y)
+        std::memset(cpu.pixels + (rects[k].y + y) * stride + rects[k].x * 4u, 255, static_cast<size_t>(rects[k].width) * 4u);
+  }
 }
 
 // --- What render.cpp calls.
@@ -612,6 +669,7 @@ void cpuSetViewportLayout(const FrameShape& shape) {
   }
   cpu.width = width;
   cpu.height = height;
+  cpu.overlaid = 0;  // the picture starts again: nothing to put back
   cpu.startsFlat = width > 0 && height > 0;
   cpu.flatLevel = 0;
 }
@@ -623,8 +681,9 @@ void cpuSetPictureLevel(uint8_t level) {
 }
 
 void cpuStartFrame(const FrameShape& shape) {
-  if (cpu.threads == 0) settleThreads(machineThreads());
+  settleThreadsOnce();
   if (cpu.width == 0 || shape.monitorCount == 0 || !makeRoomForSquares(shape)) return;
+  putBackUnderOverlay();
   cpu.shape = shape;
   cpu.fadeFactor = fadeFactorOf(fadeAlpha());
   splineWeights(cpu.weights);
@@ -632,7 +691,6 @@ void cpuStartFrame(const FrameShape& shape) {
   viewMatrix(cpu.view);
   if (cpu.onCaller) {
     drawFramePart(0);
-    cpu.startsFlat = false;
     return;
   }
   cpu.busy.store(cpu.threads, std::memory_order_relaxed);
@@ -644,6 +702,7 @@ void cpuFinishFrame() {
   int busy;
   while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) cpu.busy.wait(busy, std::memory_order_acquire);
   cpu.startsFlat = false;
+  drawOverlay();
 }
 
 CpuPicture cpuPicture() {

@@ -188,3 +188,72 @@ int clipMonitors(int width, int height, const MonitorArea* monitors, int count, 
   if (kept == 0) out[kept++] = {0, 0, width, height, 0.0f};
   return kept;
 }
+
+// --- The overlay's glyphs: 5 columns (bit 4 the leftmost) by 7 rows.
+struct Glyph {
+  char c;
+  uint8_t rows[7];
+};
+static const Glyph kGlyphs[] = {
+    {'0', {0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e}}, {'1', {0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'2', {0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f}}, {'3', {0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e}},
+    {'4', {0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02}}, {'5', {0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e}},
+    {'6', {0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e}}, {'7', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e}}, {'9', {0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}}, {'f', {0x06, 0x09, 0x08, 0x1c, 0x08, 0x08, 0x08}},
+    {'p', {0x00, 0x00, 0x1e, 0x11, 0x1e, 0x10, 0x10}}, {'s', {0x00, 0x00, 0x0e, 0x10, 0x0e, 0x01, 0x1e}},
+};
+static constexpr int kGlyphColumns = 5, kGlyphRows = 7, kGlyphAdvance = 6;  // cells, with one between glyphs
+static constexpr int kOverlayMargin = 3;                                     // cells from the monitor's corner
+
+static const Glyph* glyphOf(char c) {
+  for (const Glyph& g : kGlyphs)
+    if (g.c == c) return &g;
+  return nullptr;
+}
+
+int overlayCellSize(float pointScale) {
+  int cell = static_cast<int>(std::lround(2.0f * pointScale));
+  return cell < 1 ? 1 : cell > 8 ? 8 : cell;
+}
+
+static int overlayLength(const char* text) {
+  int n = 0;
+  while (text != nullptr && text[n] != '\0' && n < kMaxOverlayText) ++n;
+  return n;
+}
+
+// A rectangle cut to the monitor; width 0 where nothing of it is left.
+static OverlayRect cutToMonitor(OverlayRect r, const MonitorArea& m) {
+  int x0 = r.x > m.x ? r.x : m.x, y0 = r.y > m.y ? r.y : m.y;
+  int x1 = r.x + r.width < m.x + m.width ? r.x + r.width : m.x + m.width;
+  int y1 = r.y + r.height < m.y + m.height ? r.y + r.height : m.y + m.height;
+  if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+OverlayRect overlayBounds(const char* text, const MonitorArea& monitor, int cell) {
+  int n = overlayLength(text);
+  if (n == 0) return {0, 0, 0, 0};
+  int left = monitor.x + kOverlayMargin * cell;
+  int top = monitor.y + monitor.height - (kOverlayMargin + kGlyphRows) * cell;
+  return cutToMonitor({left, top, (n * kGlyphAdvance - 1) * cell, kGlyphRows * cell}, monitor);
+}
+
+int overlayRects(const char* text, const MonitorArea& monitor, int cell, OverlayRect* out, int capacity) {
+  int n = overlayLength(text), count = 0;
+  int left = monitor.x + kOverlayMargin * cell;
+  int top = monitor.y + monitor.height - (kOverlayMargin + kGlyphRows) * cell;
+  for (int i = 0; i < n; ++i) {
+    const Glyph* g = glyphOf(text[i]);
+    if (g == nullptr) continue;
+    for (int row = 0; row < kGlyphRows; ++row)
+      for (int column = 0; column < kGlyphColumns; ++column) {
+        if ((g->rows[row] >> (kGlyphColumns - 1 - column) & 1) == 0) continue;
+        OverlayRect r = cutToMonitor(
+            {left + (i * kGlyphAdvance + column) * cell, top + row * cell, cell, cell}, monitor);
+        if (r.width > 0 && count < capacity) out[count++] = r;
+      }
+  }
+  return count;
+}

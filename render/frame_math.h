@@ -14,6 +14,8 @@
 #include "render/render.h"
 #include "stores/stores.h"
 
+inline constexpr int kMaxOverlayText = 24;  // characters of the overlay's line; the rest are dropped
+
 // The drawable a frame is drawn on, as the front end last described it
 // (render.h's setPointScale, setPictureStandsFor, setViewportLayout).
 inline constexpr int kMaxGatheredPixels = 512 * 512;  // the largest viewport whose sub-pixel points are gathered
@@ -25,6 +27,7 @@ struct FrameShape {
   int standsForWidth = 0;            // the screen the drawable stands for; 0 × 0: the drawable itself
   int standsForHeight = 0;
   int gatheredPixelLimit = kMaxGatheredPixels;  // 0 .. kMaxGatheredPixels; the tests lower it
+  char overlay[kMaxOverlayText + 1] = {};  // the line drawn over every frame (setOverlayText); empty: none
 };
 
 // How a frame's points are drawn on a viewport of a drawable (render.h's
@@ -117,6 +120,22 @@ void shapeProjectionMatrix(const FrameShape& shape, int width, int height, float
 // projection × view, column-major, multiplied in float in GL's order: what
 // takes a point to clip coordinates.
 void multiplyMatrices(const float projection[16], const float view[16], float m[16]);
+
+// A line of text drawn small in the bottom-left corner of every monitor of a
+// frame (the frame rate, render.h's setOverlayText), never kept in the
+// picture: glyphs of 5 × 7 cells, each cell a square of cell pixels, white.
+// The rectangles of its lit cells on a monitor, in the drawable's pixels
+// (top-left origin, cut to the monitor), at most capacity of them; returns
+// how many. Characters without a glyph are spaces.
+struct OverlayRect {
+  int x, y, width, height;
+};
+int overlayCellSize(float pointScale);      // 2 pixels at scale 1, whole pixels, 1 to 8
+int overlayRects(const char* text, const MonitorArea& monitor, int cell, OverlayRect* out, int capacity);
+// The rectangle the line covers on the monitor (cut to it): what a drawer
+// saves before drawing it and puts back before the next frame, where the
+// picture is kept in the buffer it is drawn in. Width 0 where nothing shows.
+OverlayRect overlayBounds(const char* text, const MonitorArea& monitor, int cell);
 
 // The monitors of a width × height drawable (render.h's setViewportLayout)
 // that keep pixels once clipped to it, at most kMaxMonitors, into out; none

@@ -21,7 +21,16 @@ static struct {
   // The texture the CPU drawer's pictures are shown from.
   GLuint cpuTexture = 0;  // 0 until the first picture
   int cpuTexWidth = 0, cpuTexHeight = 0;
+  // Drawn in place, what was under the overlay's line of the last frame on
+  // each monitor (GL rows from the bottom), put back before the next frame.
+  OverlayRect underOverlay[kMaxMonitors] = {};
+  int overlaid = 0;
 } gl;
+
+// The most the overlay's line covers on one monitor (its 24 glyphs at the
+// largest cell), and the store of what was under it.
+static constexpr size_t kMaxOverlayBytes = static_cast<size_t>(kMaxOverlayText * 6 * 8) * (7 * 8) * 4;
+static uint8_t savedUnderOverlay[kMaxMonitors][kMaxOverlayBytes];
 
 void glSetFixedState(const FrameShape& shape) {
   glEnable(GL_BLEND);
@@ -55,6 +64,7 @@ static void loadPerspective(const FrameShape& shape, int width, int height) {
 }
 
 void glSetViewportLayout(const FrameShape& shape) {
+  gl.overlaid = 0;  // the picture starts again: nothing to put back
   glViewport(0, 0, shape.width, shape.height);
   loadPerspective(shape, shape.width, shape.height);
   resizeOffscreenPicture(shape.width, shape.height);
@@ -253,9 +263,74 @@ static void drawFrame(const FrameShape& shape) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+// A rectangle of the drawable (top-left origin) as GL's window rows.
+static int glRow(const FrameShape& shape, const OverlayRect& r) { return shape.height - r.y - r.height; }
+
+// In place, the pixels under the overlay's line go back before the frame is
+// drawn (the kept picture never holds the line: it is drawn after the keep).
+static void putBackUnderOverlay(const FrameShape& shape) {
+  if (gl.overlaid == 0) return;
+  enterDeviceCoordinates();
+  glDisable(GL_BLEND);
+  pushTightUnpack();
+  for (int i = 0; i < gl.overlaid; ++i) {
+    const OverlayRect& r = gl.underOverlay[i];
+    glRasterPos2f(2.0f * static_cast<float>(r.x) / static_cast<float>(shape.width) - 1.0f,
+                  2.0f * static_cast<float>(glRow(shape, r)) / static_cast<float>(shape.height) - 1.0f);
+    glDrawPixels(r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, savedUnderOverlay[i]);
+  }
+  glPopClientAttrib();
+  glEnable(GL_BLEND);
+  leaveDeviceCoordinates();
+  gl.overlaid = 0;
+}
+
+// The overlay's line over the frame, white, blending off; drawn in place,
+// what was under it is saved first.
+static void drawOverlay(const FrameShape& shape) {
+  if (shape.overlay[0] == '\0' || shape.monitorCount == 0 || shape.width <= 0 || shape.height <= 0) return;
+  bool inPlace = picturePath() == PicturePath::kInPlace;
+  static OverlayRect rects[kMaxOverlayText * 35];
+  enterDeviceCoordinates();
+  glDisable(GL_BLEND);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  float sx = 2.0f / static_cast<float>(shape.width), sy = 2.0f / static_cast<float>(shape.height);
+  for (int i = 0; i < shape.monitorCount; ++i) {
+    const MonitorArea& monitor = shape.monitors[i];
+    int cell = overlayCellSize(monitor.pointScale > 0.0f ? monitor.pointScale : shape.pointScale);
+    if (inPlace) {
+      OverlayRect bounds = overlayBounds(shape.overlay, monitor, cell);
+      if (bounds.width == 0) continue;
+      glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      glReadPixels(bounds.x, glRow(shape, bounds), bounds.width, bounds.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                   savedUnderOverlay[gl.overlaid]);
+      glPopClientAttrib();
+      gl.underOverlay[gl.overlaid++] = bounds;
+    }
+    int count = overlayRects(shape.overlay, monitor, cell, rects, static_cast<int>(sizeof rects / sizeof rects[0]));
+    glBegin(GL_QUADS);
+    for (int k = 0; k < count; ++k) {
+      const OverlayRect& r = rects[k];
+      float x0 = static_cast<float>(r.x) * sx - 1.0f, x1 = static_cast<float>(r.x + r.width) * sx - 1.0f;
+      float y0 = 1.0f - static_cast<float>(r.y + r.height) * sy, y1 = 1.0f - static_cast<float>(r.y) * sy;
+      glVertex2f(x0, y0);
+      glVertex2f(x1, y0);
+      glVertex2f(x1, y1);
+      glVertex2f(x0, y1);
+    }
+    glEnd();
+  }
+  glEnable(GL_BLEND);
+  leaveDeviceCoordinates();
+}
+
 void glRenderFrame(const FrameShape& shape) {
+  putBackUnderOverlay(shape);
   drawFrame(shape);
   keepPicture();
+  drawOverlay(shape);
   endFrame();
 }
 
@@ -264,8 +339,10 @@ void glRenderFrameToPresent(const FrameShape& shape) {
     glRenderFrame(shape);
     return;
   }
+  putBackUnderOverlay(shape);
   drawFrame(shape);
   keepAfterPresenting();
+  drawOverlay(shape);
   glFlush();
 }
 

@@ -4,6 +4,7 @@
 
 #include "render/render.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "render/drawers.h"
@@ -66,6 +67,7 @@ bool settleDrawer(const char* setting, const char* glRenderer, CpuDelivery deliv
 Drawer currentDrawer() { return renderer.drawer; }
 CpuPicture finishedCpuPicture() { return cpuPicture(); }
 int drawerThreadCount() { return drawsOnCpu() ? cpuThreadCount() : 0; }
+void setDrawerThreads(int processors) { setCpuThreads(processors); }
 
 void setFixedGlState() {
   if (usesGl()) glSetFixedState(renderer.shape);
@@ -104,6 +106,10 @@ void setGatheredPixelLimit(int pixels) {
 }
 
 const FrameShape& frameShape() { return renderer.shape; }
+
+void setOverlayText(const char* text) {
+  std::snprintf(renderer.shape.overlay, sizeof renderer.shape.overlay, "%s", text != nullptr ? text : "");
+}
 
 // The CPU drawer's frame, finished, on its way to the screen.
 static void deliverCpuFrame() {

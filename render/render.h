@@ -94,6 +94,10 @@ Drawer currentDrawer();
 CpuPicture finishedCpuPicture();
 // The threads that draw a frame: the CPU drawer's (1..8), or 0 for GL.
 int drawerThreadCount();
+// The CPU drawer's threads from now on: one for each of this many
+// processors, at most 8 (the show passes those the process may run on).
+// Before this call, the machine's count.
+void setDrawerThreads(int processors);
 
 // The GL state every frame relies on, set once on a new context: blending
 // on, points of 6 pixels, textures replacing the colour where they are used.
@@ -215,6 +219,13 @@ void presentOffscreenPicture();
 // the fixed state and a viewport set; leaves the projection matrix as it
 // found it.
 void renderFrame();
+
+// From the next frame on, every frame carries this line of text (the frame
+// rate, "59.9 fps"), small and white in the bottom-left corner of each
+// monitor, over the picture but never kept in it: the next frame starts from
+// the picture without it. Digits, '.', ' ', 'f', 'p' and 's' have glyphs; up
+// to 24 characters. Null or empty: no line.
+void setOverlayText(const char* text);
 
 // Whether frames are drawn while the show rests: the CPU drawer draws on
 // threads of its own, so renderFrameToPresent only starts a frame, and

@@ -3,6 +3,10 @@
 
 #include "show/show.h"
 
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
 #include "camera/camera.h"
 #include "math/random.h"
 #include "platform/platform.h"
@@ -20,6 +24,16 @@ void startShow(uint32_t seed) {
   finishShow();
 }
 
+bool readSeed(const char* text, uint32_t& seed) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  const char* end = text + std::strlen(text);
+  uint32_t value = 0;
+  auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end) return false;
+  seed = value;
+  return true;
+}
+
 void beginShow(uint32_t seed) {
   resetCamera();  // before seeding: the first attractor is the same on every run
   seedRandom(seed);
@@ -27,6 +41,8 @@ void beginShow(uint32_t seed) {
 }
 
 void finishShow() {
+  // The CPU drawer draws on as many threads as the process has processors.
+  setDrawerThreads(platformProcessorCount());
   setFixedGlState();
   finishWorldBuild();
   startClock();   // right after the build, so the first idle call measures from here
@@ -95,6 +111,65 @@ static bool stepIdleCall(uint32_t keysShownFrom) {
 // drawer draws on its own threads is drawn while the show rests, and
 // presented after: the rest then paces the frames as it does GL's, and the
 // drawing costs the show no frame time.
+// The frame rate's count (showFrameRate): frames presented since the last
+// report, when it was, and the process's CPU time then.
+static struct {
+  bool counted = false;
+  bool drawn = false;
+  uint32_t frames = 0;
+  uint32_t sinceMs = 0;
+  uint64_t sinceCpuUs = 0;
+  bool ready = false;
+  FrameRateReport report = {};
+} frameRate;
+
+void showFrameRate(FrameRateShown shown) {
+  frameRate.counted = true;
+  frameRate.drawn = shown == FrameRateShown::kDrawn;
+  frameRate.frames = 0;
+  frameRate.sinceMs = platformMilliseconds();
+  frameRate.sinceCpuUs = platformCpuMicroseconds();
+}
+
+// A presented frame counted; once a second has gone by, the report made.
+static void countFrame() {
+  if (!frameRate.counted) return;
+  ++frameRate.frames;
+  uint32_t now = platformMilliseconds(), ms = now - frameRate.sinceMs;
+  if (ms < 1000u) return;
+  uint64_t cpuUs = platformCpuMicroseconds();
+  FrameRateReport& r = frameRate.report;
+  r.framesPerSecond = frameRate.frames * 1000.0 / ms;
+  r.cpuMsPerFrame = static_cast<double>(cpuUs - frameRate.sinceCpuUs) / 1000.0 / frameRate.frames;
+  r.drawer = currentDrawer();
+  r.threads = drawerThreadCount();
+  frameRate.ready = true;
+  frameRate.frames = 0;
+  frameRate.sinceMs = now;
+  frameRate.sinceCpuUs = cpuUs;
+  if (frameRate.drawn) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%.1f fps", r.framesPerSecond);
+    setOverlayText(line);
+  }
+}
+
+bool takeFrameRateReport(FrameRateReport& report) {
+  if (!frameRate.ready) return false;
+  frameRate.ready = false;
+  report = frameRate.report;
+  return true;
+}
+
+void describeFrameRate(const FrameRateReport& r, char* line, int size) {
+  if (r.drawer == Drawer::kCpu)
+    std::snprintf(line, static_cast<size_t>(size), "%.1f frames/s, %.1f ms of CPU a frame, software renderer on %d thread%s",
+                  r.framesPerSecond, r.cpuMsPerFrame, r.threads, r.threads == 1 ? "" : "s");
+  else
+    std::snprintf(line, static_cast<size_t>(size), "%.1f frames/s, %.1f ms of CPU a frame, GL renderer",
+                  r.framesPerSecond, r.cpuMsPerFrame);
+}
+
 bool idleShow(PresentFunction present) {
   if (!stepIdleCall(0)) return false;
   renderFrameToPresent();
@@ -102,10 +177,12 @@ bool idleShow(PresentFunction present) {
     platformSleep(kFrameSleepMs);
     finishFrameToPresent();
     present();
+    countFrame();
     return true;
   }
   present();
   keepPresentedPicture();
+  countFrame();
   platformSleep(kFrameSleepMs);
   return true;
 }

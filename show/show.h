@@ -28,6 +28,11 @@ using PresentFunction = void (*)();
 // call measures its time from the end of start-up.
 void startShow(uint32_t seed);
 
+// A seed as every program takes it on its command line (--seed N): a whole
+// decimal number from 0 to 4294967295, digits only (leading zeros allowed).
+// False, with seed unchanged, for anything else.
+bool readSeed(const char* text, uint32_t& seed);
+
 // startShow in two halves, for a front end that can make its window while
 // the world is built: beginShow before the window and its context exist
 // (camera reset, seed, the world build started on other threads), then
@@ -67,6 +72,27 @@ void resizeShow(int width, int height);
 // MonitorArea, in the drawable's pixels): each is given the whole show,
 // centred on it at its own aspect. 0 monitors is resizeShow.
 void resizeShowOnMonitors(int width, int height, const MonitorArea* monitors, int count);
+
+// The frame rate, as XScreenSaver's hacks show theirs when asked (-fps):
+// from now on the show counts its frames and, once a second, has a report
+// of the second just past; drawn, its frames carry the frames a second in
+// their bottom-left corner ("59.9 fps", render.h's setOverlayText), from the
+// first report on. A front end that shows the rate itself (the page) asks
+// for the report only.
+enum class FrameRateShown { kReportOnly, kDrawn };
+void showFrameRate(FrameRateShown shown);
+struct FrameRateReport {
+  double framesPerSecond;  // frames presented in the second just past
+  double cpuMsPerFrame;    // the process's CPU time in it, every thread's, per frame (0 where unknown)
+  Drawer drawer;           // who drew them
+  int threads;             // the CPU drawer's threads, or 0 for GL
+};
+// True once a second while the frame rate is counted, with that second's
+// report; the front end prints it where it has a terminal.
+bool takeFrameRateReport(FrameRateReport& report);
+// One line of a report, as the programs print it on stderr:
+// "59.9 frames/s, 6.2 ms of CPU a frame, software renderer on 2 threads".
+void describeFrameRate(const FrameRateReport& report, char* line, int size);
 
 // Input rules. A key, special key or button press or release ends the show
 // once it is armed; a pointer report ends it once armed if it moved from the

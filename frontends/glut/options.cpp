@@ -6,8 +6,26 @@
 
 #include "frontends/glut/options_internal.h"
 #include "quillora_version.h"
+#include "show/show.h"
+
+static bool setFrameRate(const char*, QuilloraOptions& options) {
+  options.frameRate = true;
+  return true;
+}
+
+static bool setSeed(const char* value, QuilloraOptions& options) {
+  options.seedGiven = readSeed(value, options.seed);
+  return options.seedGiven;
+}
 
 const OptionRow kQuilloraOptionRows[] = {
+    {"--fps", nullptr, nullptr,
+     "show the frame rate small in the bottom-left corner, and once a\nsecond on stderr: frames a second, the CPU "
+     "time of a frame,\nthe renderer and its threads",
+     ParseResult::kRun, setFrameRate, nullptr},
+    {"--seed", nullptr, "N", "the show of seed N (0..4294967295) rather than of the current\ntime: the same seed "
+     "shows the same shapes and flight",
+     ParseResult::kRun, setSeed, "a whole number from 0 to 4294967295"},
     {"--help", "-h", nullptr, "show this text", ParseResult::kHelp, nullptr, nullptr},
     {"--version", nullptr, nullptr, "show the version", ParseResult::kVersion, nullptr, nullptr},
 };
@@ -18,7 +36,9 @@ static const char kDescription[] =
     "The Quillora screensaver, full screen on the X display named by DISPLAY,\n"
     "ended by any key, click or pointer movement once it has started, and at\n"
     "once by SIGTERM, SIGINT or SIGHUP. Screensaver hosts (xss-lock, xautolock,\n"
-    "a desktop's autostart) run it with no arguments.\n";
+    "a desktop's autostart) run it with no arguments. Where the display's\n"
+    "OpenGL is drawn on the CPU (llvmpipe, softpipe, swrast) it draws with its\n"
+    "own CPU renderer; QUILLORA_RENDERER=gl or software chooses either.\n";
 
 static const char kExitStatus[] =
     "Exit status: 0 ended by input or by its window's destruction, or this text\n"

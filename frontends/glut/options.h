@@ -3,9 +3,14 @@
 // desktop's autostart) run it with no arguments, and that is the show; the
 // options answer someone at a terminal, before any display is opened.
 
-// What the options set for the show; nothing yet (--help and --version
-// answer and end).
-struct QuilloraOptions {};
+#include <cstdint>
+
+// What the options set for the show (--help and --version answer and end).
+struct QuilloraOptions {
+  bool frameRate = false;  // --fps: the frame rate in a corner, and once a second on stderr
+  bool seedGiven = false;  // --seed N: the show of seed N, not of the current time
+  uint32_t seed = 0;
+};
 
 // Reads argv. Returns true when the command line has been answered and the
 // program is to end with status: after --help or --version (0, or 1 when

@@ -260,11 +260,21 @@ static void onDisplay() {}  // every frame is drawn by onIdle
 
 // Unseen, an idle call with no step due rests a millisecond rather than
 // polling the clock flat out for the rest of the frame's time.
+// With --fps, the second just past on stderr.
+static void sayFrameRate() {
+  FrameRateReport report;
+  if (!takeFrameRateReport(report)) return;
+  char line[128];
+  describeFrameRate(report, line, sizeof line);
+  std::fprintf(stderr, "quillora: %s\n", line);
+}
+
 static void onIdle() {
   heedMonitorChanges();
   bool stepped = windowSeen && !windowHidden ? idleShow(present) : idleShowUndrawn(0);
   if (stepped) askWhetherHidden();
   else if (!windowSeen || windowHidden) platformSleep(1);
+  sayFrameRate();
 }
 static void onKeyboard(unsigned char, int, int) { if (pressEndsShow()) std::exit(0); }
 static void onSpecialKey(int, int, int) { if (pressEndsShow()) std::exit(0); }
@@ -288,11 +298,12 @@ int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   QuilloraOptions options;
   if (int status = 0; answerCommandLine(argc, argv, options, status)) return status;  // --help, --version, a bad argument
-  beginShow(platformWallSeconds());  // the world is built while the window opens
+  beginShow(options.seedGiven ? options.seed : platformWallSeconds());  // the world is built while the window opens
   openWindow();
   chooseDrawer();
   glutSetCursor(GLUT_CURSOR_NONE);
   finishShow();
+  if (options.frameRate) showFrameRate(FrameRateShown::kDrawn);
   watchMonitors();
   registerHandlers();
   glutMainLoop();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "quillora_version.h"
+#include "show/show.h"
 
 const char kUsageText[] =
     "usage: quillora-still [--seed N] [--seconds T] [--size WxH] [--as-seen-on WxH] [--frames K] [--trail N]\n"
@@ -146,7 +147,7 @@ ParseResult parseOptions(int argc, char** argv, StillOptions& options, char* mes
     if (given != nullptr) *given = true;
     bool outOfRange = false;
     if (std::strcmp(opt, "--seed") == 0) {
-      if (!parseWhole(value, options.seed)) {
+      if (!readSeed(value, options.seed)) {
         say(message, size, "--seed '%s' is not a whole number from 0 to 4294967295", value);
         return ParseResult::kError;
       }

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "quillora_version.h"
+#include "show/show.h"
 
 const char kUsageText[] =
-    "usage: quillora-xscreensaver [--root] [--window-id ID]\n"
+    "usage: quillora-xscreensaver [--root] [--window-id ID] [--fps] [--seed N]\n"
     "\n"
     "The Quillora show as an XScreenSaver display mode (OpenGL through GLX).\n"
     "\n"
@@ -17,13 +18,22 @@ const char kUsageText[] =
     "                       draw into that window (hex or decimal), with or\n"
     "                       without --root (XScreenSaver's settings give both\n"
     "                       for the preview)\n"
+    "  --fps, -fps          show the frame rate small in the bottom-left corner, and\n"
+    "                       once a second on stderr: frames a second, the CPU time\n"
+    "                       of a frame, the renderer and its threads (XScreenSaver\n"
+    "                       passes -fps when \"Show frame rate\" is ticked)\n"
+    "  --seed N, -seed N    the show of seed N (0..4294967295) rather than of the\n"
+    "                       current time: the same seed shows the same shapes and\n"
+    "                       flight\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
     "Without a window option it opens a 1280x720 window of its own. It follows the\n"
     "window's size, never ends on keys, buttons or pointer motion (the host does\n"
     "that), ends at once on SIGTERM, SIGINT or SIGHUP, and ends with status 0 when\n"
-    "its window is destroyed.\n"
+    "its window is destroyed. Where the display's OpenGL is drawn on the CPU\n"
+    "(llvmpipe, softpipe, swrast) it draws with its own CPU renderer;\n"
+    "QUILLORA_RENDERER=gl or software chooses either.\n"
     "\n"
     "Exit status: 0 ended, 1 bad arguments, no usable window, display or OpenGL,\n"
     "or this text or the version that cannot be written.\n";
@@ -54,7 +64,7 @@ static bool named(const char* arg, const char* name) {
 }
 
 ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, WindowChoice& choice,
-                         unsigned long& windowId, char* message, int messageSize) {
+                         unsigned long& windowId, ShowOptions& show, char* message, int messageSize) {
   bool root = false, given = false;
   unsigned long givenId = 0;
   for (int i = 1; i < argc; ++i) {
@@ -80,6 +90,19 @@ ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, W
         return ParseResult::kError;
       }
       given = true;
+    } else if (named(arg, "--fps")) {
+      show.frameRate = true;
+    } else if (named(arg, "--seed")) {
+      if (i + 1 >= argc) {
+        std::snprintf(message, static_cast<size_t>(messageSize), "'%s' needs a seed", arg);
+        return ParseResult::kError;
+      }
+      const char* seed = argv[++i];
+      if (!readSeed(seed, show.seed)) {
+        std::snprintf(message, static_cast<size_t>(messageSize), "'%s' is not a seed (a whole number from 0 to 4294967295)", seed);
+        return ParseResult::kError;
+      }
+      show.seedGiven = true;
     } else {
       std::snprintf(message, static_cast<size_t>(messageSize), "unknown option '%s' (try --help)", arg);
       return ParseResult::kError;

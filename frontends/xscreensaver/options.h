@@ -16,7 +16,14 @@ enum class ParseResult { kRun, kHelp, kVersion, kError };
 // --window-id wins over --root, and the last --window-id over earlier ones. On
 // kError, message holds one line (no newline) naming the offending argument;
 // on kVersion, the version's lines (no final newline).
+// What else the options ask of the show: -fps (XScreenSaver passes it when
+// its "Show frame rate" box is ticked) and --seed N.
+struct ShowOptions {
+  bool frameRate = false;
+  bool seedGiven = false;
+  uint32_t seed = 0;
+};
 ParseResult parseOptions(int argc, char** argv, const char* screensaverWindow, WindowChoice& choice,
-                         unsigned long& windowId, char* message, int messageSize);
+                         unsigned long& windowId, ShowOptions& show, char* message, int messageSize);
 
 extern const char kUsageText[];

@@ -57,9 +57,9 @@ static bool windowHidden = false;    // the window manager's _NET_WM_STATE says 
   std::exit(1);
 }
 
-static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned long& id) {
+static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned long& id, ShowOptions& show) {
   char message[256];
-  switch (parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), choice, id, message, sizeof message)) {
+  switch (parseOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), choice, id, show, message, sizeof message)) {
     case ParseResult::kRun: return;
     case ParseResult::kHelp: printAndEnd(kUsageText, "");
     case ParseResult::kVersion: printAndEnd(message, "\n");
@@ -330,11 +330,21 @@ static void handleEvents() {
 // not rest; a millisecond's rest then keeps the loop from spinning on the
 // clock (the show measures the time itself, so no step is lost and none is
 // added).
+// With -fps, the second just past on stderr.
+static void sayFrameRate() {
+  FrameRateReport report;
+  if (!takeFrameRateReport(report)) return;
+  char line[128];
+  describeFrameRate(report, line, sizeof line);
+  std::fprintf(stderr, "quillora-xscreensaver: %s\n", line);
+}
+
 [[noreturn]] static void runShow() {
   for (;;) {
     handleEvents();
     bool seen = windowMapped && !windowCovered && !windowHidden;
     if (!(seen ? idleShow(present) : idleShowUndrawn(0))) platformSleep(1);
+    sayFrameRate();
   }
 }
 
@@ -357,14 +367,16 @@ int main(int argc, char** argv) {
   platformEndOnTerminationSignals();
   WindowChoice choice = WindowChoice::kOwn;
   unsigned long id = 0;
-  readOptions(argc, argv, choice, id);
-  beginShow(platformWallSeconds());  // the world is built while the display and context are set up
+  ShowOptions show;
+  readOptions(argc, argv, choice, id, show);
+  beginShow(show.seedGiven ? show.seed : platformWallSeconds());  // the world is built while the display and context are set up
   openDisplay();
   chooseWindow(choice, id);
   XWindowAttributes attributes = readWindow();
   makeContext(attributes);
   chooseDrawer(attributes);
   finishShow();
+  if (show.frameRate) showFrameRate(FrameRateShown::kDrawn);
   standForScreenIfPreview(choice, attributes);
   watchMonitorChanges(display, window);
   followLayout();

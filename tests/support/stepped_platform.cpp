@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 #include "tests/support/stepped_clock.h"
@@ -37,4 +38,11 @@ void platformSleep(uint32_t) {
 uint32_t platformWallSeconds() {
   const char* seed = std::getenv("QUILLORA_TEST_SEED");
   return seed != nullptr ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 0;
+}
+
+uint64_t platformCpuMicroseconds() { return 0; }  // the stepped clock's frames take no time
+// The machine's processors, as the C++ library counts them.
+int platformProcessorCount() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
 }

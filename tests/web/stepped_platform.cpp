@@ -32,3 +32,5 @@ void platformSleep(uint32_t) {
 }
 
 uint32_t platformWallSeconds() { return 0; }  // the tests give the seed in the address
+uint64_t platformCpuMicroseconds() { return 0; }
+int platformProcessorCount() { return 1; }

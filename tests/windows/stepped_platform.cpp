@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/platform.h"
 #include "tests/support/stepped_clock.h"
@@ -29,6 +30,13 @@ void platformSleep(uint32_t) { countSteppedFrame(); }
 uint32_t platformWallSeconds() {
   const char* seed = std::getenv("QUILLORA_TEST_SEED");
   return seed != nullptr ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 0;
+}
+
+uint64_t platformCpuMicroseconds() { return 0; }  // the stepped clock's frames take no time
+// The machine's processors, as the C++ library counts them.
+int platformProcessorCount() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
 }
 
 bool platformClaimNamedToken(const char* name) {

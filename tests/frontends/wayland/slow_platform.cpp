@@ -5,6 +5,7 @@
 // must not end it.
 
 #include <ctime>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -23,3 +24,9 @@ uint32_t platformMilliseconds() {
 
 void platformSleep(uint32_t ms) { rest(static_cast<long>(ms)); }
 uint32_t platformWallSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint64_t platformCpuMicroseconds() { return 0; }
+// The machine's processors, as the C++ library counts them.
+int platformProcessorCount() {
+  unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}

@@ -544,10 +544,13 @@ TEST_P(BadStartTest, OneLineAndStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadStartTest,
-    ::testing::Values(BadStart{"UnknownOption", {"--fps"}, {}, "--fps"},
+    ::testing::Values(BadStart{"UnknownOption", {"--speed"}, {}, "--speed"},
                       BadStart{"StrayArgument", {"--root", "extra"}, {}, "extra"},
                       BadStart{"WindowIdMissing", {"--window-id"}, {}, "--window-id"},
                       BadStart{"WindowIdNotANumber", {"--window-id", "pane"}, {}, "pane"},
+                      BadStart{"SeedMissing", {"--seed"}, {}, "--seed"},
+                      BadStart{"SeedTooLarge", {"--seed", "4294967296"}, {}, "4294967296"},
+                      BadStart{"SeedSigned", {"-seed", "-1"}, {}, "-1"},
                       BadStart{"WindowIdHexWithoutDigits", {"--window-id", "0x"}, {}, "0x"},
                       BadStart{"WindowIdTrailingJunk", {"--window-id", "0x1e00007g"}, {}, "0x1e00007g"},
                       BadStart{"WindowIdZero", {"--window-id", "0"}, {}, "'0'"},
