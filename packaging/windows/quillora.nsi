@@ -7,10 +7,12 @@
 ; The build runs, from frontends/windows:
 ;   makensis -DVERSION=0.1 -DVERSION_QUAD=0.1.0.0 -DSCR=.../quillora.scr
 ;            -DICON=.../quillora.ico -DBITMAP=.../setup-finish.bmp
-;            -DLICENSE=.../LICENSE.txt
+;            -DPENDING=.../quillora-pending.exe -DLICENSE=.../LICENSE.txt
 ;            -DOUTFILE=.../quillora-setup.exe quillora.nsi
 ; LICENSE.txt is the build's copy of LICENSE with Windows' line ends; the
-; bitmap, the finish pages' picture, is cut from a picture of the show.
+; bitmap, the finish pages' picture, is cut from a picture of the show;
+; quillora-pending.exe (frontends/windows) takes files out of what Windows
+; renames or deletes when it restarts.
 
 Unicode true
 Target amd64-unicode  ; a 64-bit installer: $SYSDIR is System32 itself, not SysWOW64
@@ -117,6 +119,22 @@ FunctionEnd
 !insertmacro QUILLORA_REMOVE_SAVER ""
 !insertmacro QUILLORA_REMOVE_SAVER "un."
 
+; What an earlier install or uninstall left to the restart (a new
+; quillora.scr waiting as quillora.scr.new, or the old one's deletion)
+; would undo this one: whichever ran last decides what the restart leaves,
+; so each first takes both files out of Windows' list (quillora-pending.exe)
+; before it leaves anything of its own there. $0: its status, 0 when done.
+!macro QUILLORA_FORGET_PENDING UN
+Function ${UN}ForgetPending
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\quillora-pending.exe" "${PENDING}"
+  nsExec::ExecToLog '"$PLUGINSDIR\quillora-pending.exe" "${SAVER}" "${SAVER}.new"'
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro QUILLORA_FORGET_PENDING ""
+!insertmacro QUILLORA_FORGET_PENDING "un."
+
 Function WholeTitle
   SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^SetupCaption)"
 FunctionEnd
@@ -128,6 +146,10 @@ Section "Quillora screensaver (System32\quillora.scr)" SectionProgram
   SectionIn RO
   StrCpy $FinishText "Quillora ${VERSION} is installed: Screen Saver Settings lists it as Quillora.$\r$\n$\r$\nClick Finish to close Setup."
   Call RemoveSaver
+  Call ForgetPending
+  ${If} $0 != 0
+    Abort "Windows would still change ${SAVER} when it restarts (quillora-pending.exe: status $0)."
+  ${EndIf}
   SetOutPath "$SYSDIR"
   ; Written beside it and renamed: where the old file is still held, the
   ; rename waits for Windows to restart. (NSIS's own line for that names
@@ -175,7 +197,12 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
   Call un.RemoveSaver
-  Delete "${SAVER}.new"  ; an upgrade still waiting for the restart: it renames nothing then
+  ; An upgrade still waiting for the restart: its file, and its rename.
+  Delete "${SAVER}.new"
+  Call un.ForgetPending
+  ${If} $0 != 0
+    DetailPrint "Windows' list of changes at the restart could not be read or rewritten (quillora-pending.exe: status $0)."
+  ${EndIf}
   ${If} ${FileExists} "${SAVER}"
     Delete /REBOOTOK "${SAVER}"
     SetErrorLevel ${REBOOT_REQUIRED}

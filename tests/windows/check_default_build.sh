@@ -24,8 +24,8 @@ testing=$(sed -n 's/^BUILD_TESTING:BOOL=//p' "$work/CMakeCache.txt")
 [ "$testing" = OFF ] && pass "BUILD_TESTING is OFF unless asked for" || fail "BUILD_TESTING is '$testing', not OFF"
 
 programs=$(jq -r 'select(.type == "EXECUTABLE") | .name' "$work"/.cmake/api/v1/reply/target-*.json | sort | tr '\n' ' ')
-[ "$programs" = "quillora_scr " ] && pass "the programs defined: $programs" \
-  || fail "the programs defined are '$programs', not quillora_scr alone"
+[ "$programs" = "quillora_pending quillora_scr " ] && pass "the programs defined: $programs" \
+  || fail "the programs defined are '$programs', not quillora_pending and quillora_scr alone"
 
 # The targets "all" reaches, rule by rule.
 built=$(awk -F': ' '

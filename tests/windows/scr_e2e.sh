@@ -38,6 +38,11 @@
 #             uninstaller and the installer end it and remove or replace the file;
 #             while another program holds the file, each reports status 3010 and
 #             leaves the change to the restart, which makes it
+#   restarts  installs and uninstalls in turn, some while the file is held, then
+#             wine's restart: an uninstall left to the restart, then an install
+#             once the file is let go (status 0, quillora.scr there after the
+#             restart); an upgrade left to the restart, then an uninstall (the
+#             waiting file and its rename gone, nothing back after the restart)
 #   pages     quillora-setup.exe as a user clicks through it: every page titled
 #             "Quillora Setup" or "Quillora Uninstall" with every text whole, the
 #             licence page shows the MIT licence, the finish pages show Quillora's
@@ -527,6 +532,62 @@ scenario_in_use() {
   restart_windows
   [ ! -e "$system32/quillora.scr" ] && pass "held: after the restart quillora.scr is gone" \
     || fail "held: after the restart quillora.scr is still there"
+}
+
+# run_status COMMAND_LINE: runs it through scr_host (whose status is the
+# program's whole exit code) and sets $status to it.
+run_status() {
+  status=$(timeout 120 "$support/wine-run" "$prefix" "$host" exec "$1" | tr -d '\r')
+  status=${status#status }
+}
+setup_status() { run_status "\"$(winpath "$setup")\" /S"; }
+uninstall_status() { run_status '"C:\Program Files\Quillora\uninstall.exe" /S _?=C:\Program Files\Quillora'; }
+
+# Installs and uninstalls in turn, some while another program holds
+# quillora.scr, then the restart: it leaves what the last of them promised,
+# whatever an earlier one left to it.
+scenario_restarts() {
+  [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
+  # An uninstall that leaves the deletion to the restart, the holder letting
+  # go, an install: the install needs no restart and takes the deletion back.
+  install_quietly
+  hold_saver
+  uninstall_status
+  [ "$status" = 3010 ] || fail "uninstall, held: status $status, not 3010"
+  kill "$holder"
+  wait "$holder" 2>/dev/null
+  setup_status
+  [ "$status" = 0 ] && pass "uninstall held, let go, install: the install ends with status 0" \
+    || fail "uninstall held, let go, install: the install's status is $status, not 0"
+  [[ "$(pending)" != *quillora.scr* ]] && pass "uninstall held, let go, install: nothing of quillora.scr is left to the restart" \
+    || fail "uninstall held, let go, install: the restart would still change quillora.scr: '$(pending)'"
+  restart_windows
+  local chosen
+  chosen=$(reg_value "$desktop_key" SCRNSAVE.EXE)
+  cmp -s "$scr" "$system32/quillora.scr" && reg_value "$uninstall_key" DisplayName >/dev/null &&
+    [ "${chosen,,}" = 'c:\windows\system32\quillora.scr' ] &&
+    pass "uninstall held, let go, install, restart: quillora.scr is there, named by the uninstall entry and SCRNSAVE.EXE" ||
+    fail "uninstall held, let go, install, restart: quillora.scr $(ls "$system32/quillora.scr" 2>&1), the entry '$(reg_value "$uninstall_key" DisplayName)', SCRNSAVE.EXE '$chosen'"
+
+  # An upgrade that waits for the restart (the old file held, the new one
+  # beside it as quillora.scr.new), then an uninstall: the waiting file goes,
+  # and its rename with it, so that the restart brings nothing back.
+  cp "$probe" "$system32/quillora.scr"
+  hold_saver
+  setup_status
+  [ "$status" = 3010 ] && [ -e "$system32/quillora.scr.new" ] && [[ "$(pending)" == *quillora.scr.new* ]] ||
+    fail "upgrade held: status $status, quillora.scr.new $(ls "$system32/quillora.scr.new" 2>&1), pending '$(pending)'"
+  uninstall_status
+  [ "$status" = 3010 ] || fail "upgrade held, uninstall: status $status, not 3010"
+  [ ! -e "$system32/quillora.scr.new" ] && [[ "$(pending)" != *quillora.scr.new* ]] &&
+    pass "upgrade held, uninstall: the waiting quillora.scr.new and its rename are gone" ||
+    fail "upgrade held, uninstall: quillora.scr.new $(ls "$system32/quillora.scr.new" 2>&1), pending '$(pending)'"
+  kill "$holder"
+  wait "$holder" 2>/dev/null
+  restart_windows
+  [ ! -e "$system32/quillora.scr" ] && [ ! -e "$system32/quillora.scr.new" ] && ! reg_value "$uninstall_key" DisplayName >/dev/null &&
+    pass "upgrade held, uninstall, restart: nothing of Quillora comes back" ||
+    fail "upgrade held, uninstall, restart: $(ls "$system32"/quillora.scr* 2>&1 | tr '\n' ' ') entry '$(reg_value "$uninstall_key" DisplayName)'"
 }
 
 scenario_installer() {
