@@ -50,6 +50,7 @@ static void runWholeKey(benchmark::State& state, RadiiPath path) {
 static void BM_WholeKeyScalar(benchmark::State& state) { runWholeKey(state, RadiiPath::kScalar); }
 static void BM_WholeKeySse2(benchmark::State& state) { runWholeKey(state, RadiiPath::kSse2); }
 static void BM_WholeKeyAvx2(benchmark::State& state) { runWholeKey(state, RadiiPath::kAvx2); }
+static void BM_WholeKeyNeon(benchmark::State& state) { runWholeKey(state, RadiiPath::kNeon); }
 static void BM_WholeKeyFastest(benchmark::State& state) { runWholeKey(state, fastestRadiiPath()); }
 // The machine may be shared: with --benchmark_repetitions the minimum is the
 // figure least disturbed by other work.
@@ -57,6 +58,7 @@ static double minimum(const std::vector<double>& v) { return *std::min_element(v
 BENCHMARK(BM_WholeKeyScalar)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 BENCHMARK(BM_WholeKeySse2)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 BENCHMARK(BM_WholeKeyAvx2)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK(BM_WholeKeyNeon)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 BENCHMARK(BM_WholeKeyFastest)->UseManualTime()->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 // The start-up build: table, cloud, two wave sets and two whole keys.

@@ -2,7 +2,8 @@
 // ring-wave table into one key slot.
 //
 // Points of one family (j mod 4) share their waves, so the vector paths put
-// points j, j+4, j+8, ... of one family side by side in one register. Every
+// points j, j+4, j+8, ... of one family side by side in one register: SSE2
+// or AVX2 on x86-64, NEON on arm64 (both baselines have 4-lane vectors). Every
 // lane does exactly the scalar operations in the scalar order
 // (dot as (x·x + y·y) + z·z, then 4095·d, truncation, table load, product,
 // sum in wave order), and the final radius of every point goes through the
@@ -52,7 +53,12 @@ static void evaluateScalar(const WaveSet& waves, int slot, int first, int end) {
   }
 }
 
-#if defined(__x86_64__)
+// The CPUs with vector paths: the same kernel, compiled for each.
+#if defined(__x86_64__) || defined(__aarch64__)
+#define QUILLORA_RADII_VECTORS 1
+#endif
+
+#if QUILLORA_RADII_VECTORS
 
 // The vector paths work through chunks of up to kChunkPoints consecutive
 // points, wave by wave: for each of the 50 wave positions m, every point of
@@ -89,7 +95,7 @@ static void storeChunk(const ChunkStage& c, int slot, int first, int count) {
 
 // The kernel, written once on GCC's generic vectors of L floats and inlined
 // into one function per instruction set, which compiles it for that set:
-// 4 lanes on SSE2, 8 on AVX2. Each operation is the scalar one lane by lane:
+// 4 lanes on SSE2 and NEON, 8 on AVX2. Each operation is the scalar one lane by lane:
 // products and sums in single precision, the bounds as min and max, the
 // truncation as a truncating conversion. The table is read with plain loads
 // from the column vector stored to memory: on many CPUs that is faster than
@@ -146,6 +152,7 @@ __attribute__((always_inline)) static inline void evaluateChunk(const WaveSet& w
   storeChunk(c, slot, first, count);
 }
 
+#if defined(__x86_64__)
 static void evaluateChunkSse2(const WaveSet& waves, ChunkStage& c, int slot, int first, int count) {
   evaluateChunk<4>(waves, c, slot, first, count);
 }
@@ -154,6 +161,14 @@ __attribute__((target("avx2"))) static void evaluateChunkAvx2(const WaveSet& wav
                                                               int count) {
   evaluateChunk<8>(waves, c, slot, first, count);
 }
+#elif defined(__aarch64__)
+// NEON is part of every arm64 CPU: products and sums are fmul and fadd (never
+// fused, the build does not contract), the truncation fcvtzs, as in the
+// scalar code.
+static void evaluateChunkNeon(const WaveSet& waves, ChunkStage& c, int slot, int first, int count) {
+  evaluateChunk<4>(waves, c, slot, first, count);
+}
+#endif
 
 #endif
 
@@ -167,6 +182,9 @@ bool radiiPathSupported(RadiiPath path) {
     case RadiiPath::kAvx2:
       __builtin_cpu_init();  // also when called before the constructors that would run it
       return __builtin_cpu_supports("avx2");
+#elif defined(__aarch64__)
+    case RadiiPath::kNeon:
+      return true;
 #endif
     default:
       return false;
@@ -176,10 +194,11 @@ bool radiiPathSupported(RadiiPath path) {
 RadiiPath fastestRadiiPath() {
   if (radiiPathSupported(RadiiPath::kAvx2)) return RadiiPath::kAvx2;
   if (radiiPathSupported(RadiiPath::kSse2)) return RadiiPath::kSse2;
+  if (radiiPathSupported(RadiiPath::kNeon)) return RadiiPath::kNeon;
   return RadiiPath::kScalar;
 }
 
-#if defined(__x86_64__)
+#if QUILLORA_RADII_VECTORS
 using ChunkFunction = void (*)(const WaveSet&, ChunkStage&, int slot, int first, int count);
 #else
 using ChunkFunction = void (*)();
@@ -190,6 +209,8 @@ static ChunkFunction chunkFunctionOf(RadiiPath path) {
 #if defined(__x86_64__)
   if (path == RadiiPath::kAvx2) return evaluateChunkAvx2;
   if (path == RadiiPath::kSse2) return evaluateChunkSse2;
+#elif defined(__aarch64__)
+  if (path == RadiiPath::kNeon) return evaluateChunkNeon;
 #endif
   (void)path;
   return nullptr;
@@ -201,7 +222,7 @@ static void evaluateRange(ChunkFunction chunk, const WaveSet& waves, int slot, i
   if (first < 0) first = 0;
   if (end > kPointCount) end = kPointCount;
   if (first >= end) return;
-#if defined(__x86_64__)
+#if QUILLORA_RADII_VECTORS
   if (chunk != nullptr) {
     ChunkStage stage;  // working copy of one chunk, on the stack (32 KiB)
     for (int j = first; j < end; j += kChunkPoints)

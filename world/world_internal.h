@@ -33,8 +33,9 @@ enum class RadiiPath {
   kScalar,  // one point at a time, the reference
   kSse2,    // 4 points of one family side by side (x86-64 baseline)
   kAvx2,    // 8 points of one family side by side
+  kNeon,    // 4 points of one family side by side (arm64 baseline)
 };
-RadiiPath fastestRadiiPath();  // what evaluateRadii uses on this CPU: kAvx2 if supported, else kSse2 (kScalar off x86-64)
+RadiiPath fastestRadiiPath();  // what evaluateRadii uses on this CPU: on x86-64 kAvx2 if supported, else kSse2; kNeon on arm64; else kScalar
 bool radiiPathSupported(RadiiPath path); // whether this CPU can run the path
 void evaluateRadiiWith(RadiiPath path, int slot, int first, int end); // evaluateRadii on the given path; an unsupported path runs the fastest one
 int ringColumn(float d);       // table column of a dot product: 4096 + trunc(4095·d), 1..8191 for |d| <= 1, never outside 0..8191

@@ -33,7 +33,21 @@
 // exponents need it: five of the powers below come out one float off
 // without it.
 
+#if defined(__aarch64__)
+// arm64's long double is IEEE quad precision (113 bits), and glibc's
+// functions of it come from the same sources as libquadmath's, which arm64
+// compilers do not ship.
+#include <cmath>
+using Quad = long double;
+static Quad sinq(Quad x) { return sinl(x); }
+static Quad cosq(Quad x) { return cosl(x); }
+static Quad acosq(Quad x) { return acosl(x); }
+static Quad logq(Quad x) { return logl(x); }
+static Quad powq(Quad x, Quad y) { return powl(x, y); }
+#else
 #include <quadmath.h>
+using Quad = __float128;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -64,7 +78,7 @@ std::string hex(double v) {
 // Checks that exact (the reference) decides its double, that it lies within
 // `within` double ulps of a float midpoint, and that own is the float of
 // that double.
-void expectTwiceRounded(const char* what, const Case& c, __float128 exact, float own) {
+void expectTwiceRounded(const char* what, const Case& c, Quad exact, float own) {
   SCOPED_TRACE(std::string(what) + "(" + hex(c.x) + (c.n != 0 ? ", " + std::to_string(c.n) : "") + ")");
   double nearest = static_cast<double>(exact);  // rounds to nearest, ties to even
   double offset = static_cast<double>((exact - nearest) / ulpOf(nearest));

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # What the package holds: every file at its path with its mode, owned by
-# root, nothing else; its control fields; its man pages and changelog
-# carrying the version.
-# usage: contents.sh DEB VERSION
+# root, nothing else; its programs built for its architecture; its control
+# fields; its man pages and changelog carrying the version.
+# usage: contents.sh DEB VERSION [ARCHITECTURE]   (amd64 unless given: arm64)
 set -u
-deb=$1 version=$2
+deb=$1 version=$2 arch=${3:-amd64}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
@@ -32,7 +32,7 @@ awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print "FAIL: directory " $6 " has mode " $
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = quillora ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture is '$(field Architecture)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
 # The libraries the programs are linked with (GLUT, libpng, EGL, GLX, Xlib,
 # the C and C++ runtimes): dpkg-shlibdeps names the packages holding them.
 # names FIELD: the package names in a relation field, one a line.
@@ -51,8 +51,19 @@ done
 [ "$(field Maintainer)" = "Quillora developers <developers@quillora.invalid>" ] || fail "Maintainer is '$(field Maintainer)'"
 [ -z "$(field Homepage)" ] || fail "a Homepage: '$(field Homepage)'"
 
-# The version in what the user reads.
 dpkg-deb -x "$deb" "$work/root"
+# Every program is machine code for the package's CPU (file(1)'s name for it).
+case $arch in
+  amd64) machine="x86-64" ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine="?" ;;
+esac
+for program in usr/bin/quillora usr/bin/quillora-still usr/bin/quillora-wayland usr/libexec/xscreensaver/quillora; do
+  kind=$(file -b "$work/root/$program")
+  grep -qF "ELF 64-bit LSB pie executable, $machine," <<<"$kind" || fail "$program is not built for $arch: $kind"
+done
+
+# The version in what the user reads.
 for page in man1/quillora.1 man1/quillora-still.1 man1/quillora-wayland.1 man6/quillora.6; do
   th=$(zcat "$work/root/usr/share/man/$page.gz" | grep -m1 '^\.TH')
   grep -qF "\"Quillora $version\"" <<<"$th" || fail "$page does not carry version $version: $th"

@@ -3,10 +3,14 @@
 # dpkg database of its own, so the machine is untouched): its files in
 # place, the installed programs run from their installed paths (the display
 # mode lights a screen and ends at once on SIGTERM), and dpkg --remove then
-# --purge leave nothing of it.
+# --purge leave nothing of it. A package for another CPU than this machine's
+# goes into a root of that architecture, and its programs are run by
+# QUILLORA_EMULATOR (e.g. "qemu-aarch64-static -cpu cortex-a72"), with the
+# machine's libraries of that architecture (Debian's multiarch).
 # usage: dpkg_root.sh DEB VERSION
 set -u
 deb=$1 version=$2
+read -r -a run <<<"${QUILLORA_EMULATOR:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -18,9 +22,12 @@ if [ "${3:-}" = --display-mode ]; then
   hack=$1
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  "$hack" --root 2>"$tmp/stderr" &
+  "${run[@]}" "$hack" --root 2>"$tmp/stderr" &
   pid=$!
-  wait_until "$frame_deadline" screen_lit || { kill "$pid"; echo "FAIL: $hack --root drew nothing within $frame_deadline s: $(head -n3 "$tmp/stderr")"; exit 1; }
+  # A display mode that cannot start ends at once: no need to wait for its frame.
+  lit_or_ended() { screen_lit || gone "$pid"; }
+  wait_until "$frame_deadline" lit_or_ended && screen_lit \
+    || { kill "$pid" 2>/dev/null; echo "FAIL: $hack --root drew nothing: $(head -n3 "$tmp/stderr")"; exit 1; }
   kill -TERM "$pid"
   wait_until "$signal_deadline" gone "$pid" || { kill -KILL "$pid"; echo "FAIL: $hack still runs $signal_deadline s after SIGTERM"; exit 1; }
   wait "$pid"; status=$?
@@ -33,11 +40,15 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+arch=$(dpkg-deb --field "$deb" Architecture)
 # Its dependencies are the machine's, not the scratch root's.
 dpkg_root() { dpkg --root="$root" --force-depends --force-not-root --log=/dev/null "$@"; }
+# The root's own architecture is this machine's; the package's is added, as on
+# a machine that runs it (dpkg --add-architecture).
+[ "$arch" = "$(dpkg --print-architecture)" ] || dpkg_root --add-architecture "$arch"
 dpkg_root -i "$deb" >"$root/install.log" 2>&1 || { echo "FAIL: dpkg --root -i: $(tail -n 5 "$root/install.log")"; exit 1; }
-[ "$(dpkg-query --root="$root" -W -f='${Status} ${Version}' quillora)" = "install ok installed $version" ] \
-  || fail "dpkg does not list quillora $version as installed: $(dpkg-query --root="$root" -W -f='${Status} ${Version}' quillora 2>&1)"
+[ "$(dpkg-query --root="$root" -W -f='${Status} ${Version} ${Architecture}' quillora)" = "install ok installed $version $arch" ] \
+  || fail "dpkg does not list quillora $version ($arch) as installed: $(dpkg-query --root="$root" -W -f='${Status} ${Version} ${Architecture}' quillora 2>&1)"
 
 for f in usr/bin/quillora usr/bin/quillora-still usr/libexec/xscreensaver/quillora; do
   [ "$(stat -c %a "$root/$f" 2>/dev/null)" = 755 ] || fail "$f is not installed with mode 755"
@@ -54,11 +65,14 @@ for page in "$root"/usr/share/man/man*/*.gz; do
 done
 
 # The installed programs, from their installed paths.
-out=$("$root/usr/libexec/xscreensaver/quillora" --version 2>&1 | head -n1)  # then the licence line
+out=$("${run[@]}" "$root/usr/libexec/xscreensaver/quillora" --version 2>&1 | head -n1)  # then the licence line
 [ "$out" = "quillora-xscreensaver $version" ] || fail "the display mode's --version says '$out'"
-out=$("$root/usr/bin/quillora-still" --version 2>&1 | head -n1)
+out=$("${run[@]}" "$root/usr/bin/quillora-still" --version 2>&1 | head -n1)
 [ "$out" = "quillora-still $version" ] || fail "quillora-still --version says '$out'"
-"$root/usr/bin/quillora-still" --seed 1 --seconds 0.2 --size 64x64 --output "$root/still.png" >/dev/null 2>&1 \
+# (Under the emulator, where Mesa's every frame takes seconds, the first frame only.)
+seconds=0.2
+[ ${#run[@]} = 0 ] || seconds=0
+"${run[@]}" "$root/usr/bin/quillora-still" --seed 1 --seconds $seconds --size 64x64 --output "$root/still.png" >/dev/null 2>&1 \
   && [ -s "$root/still.png" ] || fail "the installed quillora-still wrote no picture"
 "$here/../support/with-xvfb" 640x480 "$0" "$root/usr/libexec/xscreensaver/quillora" "$version" --display-mode || fail "the installed display mode"
 

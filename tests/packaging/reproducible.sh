@@ -62,7 +62,7 @@ echo "released twice: $((middle - start)) s, then $((end - middle)) s"
 
 version=$(sed -n 's/^project(Quillora VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$one/CMakeLists.txt")
 made=$(cd "$one/dist" && ls | sort | tr '\n' ' ')
-wanted="SHA256SUMS quillora-$version-1.x86_64.rpm quillora-$version.tar.gz quillora-setup.exe quillora-web.zip quillora-windows.zip quillora.scr quillora_${version}_amd64.deb "
+wanted="SHA256SUMS quillora-$version-1.aarch64.rpm quillora-$version-1.x86_64.rpm quillora-$version.tar.gz quillora-setup.exe quillora-web.zip quillora-windows.zip quillora.scr quillora_${version}_amd64.deb quillora_${version}_arm64.deb "
 [ "$made" = "$wanted" ] || fail "dist/ holds $made, not $wanted"
 [ "$(cd "$two/dist" && ls | sort | tr '\n' ' ')" = "$made" ] || fail "the second dist/ holds $(cd "$two/dist" && ls | tr '\n' ' ')"
 # The web zip: the page and the README that says how to serve it.

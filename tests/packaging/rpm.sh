@@ -6,10 +6,14 @@
 # rpm into a scratch root with a database of its own (the machine's rpm
 # database, if any, is untouched): the programs run from their installed
 # places (--version; the display mode lights a screen of its own Xvfb and
-# ends on SIGTERM), and rpm -e leaves nothing of it.
-# usage: rpm.sh RPM VERSION
+# ends on SIGTERM), and rpm -e leaves nothing of it. A package for another
+# CPU than this machine's is installed all the same (--ignorearch: the
+# scratch root stands for such a machine), and its programs are run by
+# QUILLORA_EMULATOR (e.g. "qemu-aarch64-static -cpu cortex-a72").
+# usage: rpm.sh RPM VERSION [ARCHITECTURE]   (x86_64 unless given: aarch64)
 set -u
-rpmfile=$1 version=$2
+rpmfile=$1 version=$2 arch=${3:-x86_64}
+read -r -a run <<<"${QUILLORA_EMULATOR:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -34,7 +38,7 @@ dirs=$(awk '$1 ~ /^d/ {print $3}' <<<"$listing" | sort)
 awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print "FAIL: folder " $3 " has mode " $1}' <<<"$listing" | grep . && failures=$((failures + 1))
 awk '$2 != "root:root" {print "FAIL: " $3 " is owned by " $2}' <<<"$listing" | grep . && failures=$((failures + 1))
 
-[ "$(q --qf '%{NAME} %{VERSION} %{ARCH}')" = "quillora $version x86_64" ] || fail "name, version, arch: $(q --qf '%{NAME} %{VERSION} %{ARCH}')"
+[ "$(q --qf '%{NAME} %{VERSION} %{ARCH}')" = "quillora $version $arch" ] || fail "name, version, arch: $(q --qf '%{NAME} %{VERSION} %{ARCH}')"
 [ "$(q --qf '%{LICENSE}')" = MIT ] || fail "License is '$(q --qf '%{LICENSE}')'"
 # The libraries the programs are linked with, by soname, as rpmbuild finds them.
 requires=$(q -R)
@@ -65,14 +69,16 @@ fi
 # Installed into the scratch root; its dependencies are the machine's.
 rpm_root() { rpm --root "$root" --dbpath /var/lib/rpm "$@"; }
 rpm_root --initdb || fail "rpm --initdb in the scratch root"
-rpm_root --nodeps -i "$rpmfile" >"$root/install.log" 2>&1 || { echo "FAIL: rpm --root -i: $(tail -n 5 "$root/install.log")"; exit 1; }
+other_cpu=()
+[ "$arch" = "$(uname -m)" ] || other_cpu=(--ignorearch)
+rpm_root --nodeps "${other_cpu[@]}" -i "$rpmfile" >"$root/install.log" 2>&1 || { echo "FAIL: rpm --root -i: $(tail -n 5 "$root/install.log")"; exit 1; }
 [ "$(rpm_root -q --qf '%{NAME} %{VERSION}' quillora)" = "quillora $version" ] || fail "rpm does not list quillora $version as installed"
 while read -r mode path; do
   [ "$(stat -c %A "$root$path" 2>/dev/null)" = "$mode" ] || fail "$path is not installed with mode $mode"
 done <<<"$expected"
-out=$("$root/usr/libexec/xscreensaver/quillora" --version 2>&1 | head -n1)  # then the licence line
+out=$("${run[@]}" "$root/usr/libexec/xscreensaver/quillora" --version 2>&1 | head -n1)  # then the licence line
 [ "$out" = "quillora-xscreensaver $version" ] || fail "the display mode's --version says '$out'"
-out=$("$root/usr/bin/quillora-still" --version 2>&1 | head -n1)
+out=$("${run[@]}" "$root/usr/bin/quillora-still" --version 2>&1 | head -n1)
 [ "$out" = "quillora-still $version" ] || fail "quillora-still --version says '$out'"
 "$here/../support/with-xvfb" 640x480 "$here/dpkg_root.sh" "$root/usr/libexec/xscreensaver/quillora" "$version" --display-mode \
   || fail "the installed display mode"

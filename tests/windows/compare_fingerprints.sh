@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# compare_fingerprints.sh RUNNER RUNNER_ARG OTHER_FINGERPRINT LINUX_FINGERPRINT
+# compare_fingerprints.sh LINUX_FINGERPRINT COMMAND...
 # The stores after start-up and after 10,000 steps, hashed by another
-# system's build (RUNNER RUNNER_ARG OTHER_FINGERPRINT SEED: the Windows build
-# under wine with its prefix, or the WebAssembly build under node) and by the
-# Linux build, for a few seeds (the largest one included): every line must be
-# the same. QUILLORA_OTHER_SYSTEM names the other system (Windows).
+# system's build (COMMAND... SEED: the Windows build under wine with its
+# prefix, the WebAssembly build under node, the arm64 build under qemu) and
+# by the Linux build of this machine, for a few seeds (the largest one
+# included): every line must be the same. QUILLORA_OTHER_SYSTEM names the
+# other system (Windows).
 set -u
-runner=$1 runner_arg=$2 other=$3 linux=$4
+linux=$1; shift
 name=${QUILLORA_OTHER_SYSTEM:-Windows}
 failures=0
 for seed in 1 20240601 3735928559 4294967295; do
   "$linux" "$seed" >linux.txt || { echo "FAIL: the Linux fingerprint of seed $seed failed"; failures=$((failures + 1)); continue; }
-  "$runner" "$runner_arg" "$other" "$seed" | tr -d '\r' >other.txt
+  "$@" "$seed" | tr -d '\r' >other.txt
   lines=$(wc -l <linux.txt)
   if [ "$lines" -lt 20 ]; then
     echo "FAIL: seed $seed: only $lines lines from Linux"; failures=$((failures + 1))

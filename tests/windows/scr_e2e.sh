@@ -38,11 +38,22 @@
 #             uninstaller and the installer end it and remove or replace the file;
 #             while another program holds the file, each reports status 3010 and
 #             leaves the change to the restart, which makes it
-#   pages     quillora-setup.exe as a user clicks through it: the licence page shows
-#             the MIT licence, the finish page's ticked box starts
+#   restarts  installs and uninstalls in turn, some while the file is held, then
+#             wine's restart: an uninstall left to the restart, then an install
+#             once the file is let go (status 0, quillora.scr there after the
+#             restart); an upgrade left to the restart, then an uninstall (the
+#             waiting file and its rename gone, nothing back after the restart)
+#   pages     quillora-setup.exe as a user clicks through it: every page titled
+#             "Quillora Setup" or "Quillora Uninstall" with every text whole, the
+#             licence page shows the MIT licence, the finish pages show Quillora's
+#             picture (QUILLORA_SETUP_BITMAP), the finish page's ticked box starts
 #             control.exe desk.cpl,,@screensaver (a stand-in that records it:
 #             QUILLORA_RECORDER); the uninstaller's page names System32 and its own
-#             folder; both programs declare DPI awareness
+#             folder; both programs declare DPI awareness; and clicked through
+#             while another program holds quillora.scr: status 3010, and the last
+#             page says the new file waits for the restart, still offers the
+#             settings, ticked, and offers no restart. QUILLORA_SHOTS, if set,
+#             names a folder that keeps the pages' screenshots
 # Every scenario boots PREFIX afresh on its own server and stops its wineserver
 # at the end.
 set -u
@@ -449,9 +460,10 @@ installed_preview() {
 }
 
 # hold_saver: another program (scr_host) holds System32's quillora.scr open,
-# sharing nothing; $holder.
+# sharing nothing; $holder, the process itself (wine-run execs wine, which
+# becomes the program), so that ending it lets go of the file.
 hold_saver() {
-  run "$host" hold 'C:\windows\system32\quillora.scr' >"$tmp/hold" 2>&1 &
+  "$support/wine-run" "$prefix" "$host" hold 'C:\windows\system32\quillora.scr' >"$tmp/hold" 2>&1 &
   holder=$!
   pids+=("$holder")
   wait_for "grep -q 'ok: held' $tmp/hold" 60 || fail "scr_host could not hold quillora.scr: $(tr -d '\r' <"$tmp/hold")"
@@ -522,6 +534,62 @@ scenario_in_use() {
     || fail "held: after the restart quillora.scr is still there"
 }
 
+# run_status COMMAND_LINE: runs it through scr_host (whose status is the
+# program's whole exit code) and sets $status to it.
+run_status() {
+  status=$(timeout 120 "$support/wine-run" "$prefix" "$host" exec "$1" | tr -d '\r')
+  status=${status#status }
+}
+setup_status() { run_status "\"$(winpath "$setup")\" /S"; }
+uninstall_status() { run_status '"C:\Program Files\Quillora\uninstall.exe" /S _?=C:\Program Files\Quillora'; }
+
+# Installs and uninstalls in turn, some while another program holds
+# quillora.scr, then the restart: it leaves what the last of them promised,
+# whatever an earlier one left to it.
+scenario_restarts() {
+  [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
+  # An uninstall that leaves the deletion to the restart, the holder letting
+  # go, an install: the install needs no restart and takes the deletion back.
+  install_quietly
+  hold_saver
+  uninstall_status
+  [ "$status" = 3010 ] || fail "uninstall, held: status $status, not 3010"
+  kill "$holder"
+  wait "$holder" 2>/dev/null
+  setup_status
+  [ "$status" = 0 ] && pass "uninstall held, let go, install: the install ends with status 0" \
+    || fail "uninstall held, let go, install: the install's status is $status, not 0"
+  [[ "$(pending)" != *quillora.scr* ]] && pass "uninstall held, let go, install: nothing of quillora.scr is left to the restart" \
+    || fail "uninstall held, let go, install: the restart would still change quillora.scr: '$(pending)'"
+  restart_windows
+  local chosen
+  chosen=$(reg_value "$desktop_key" SCRNSAVE.EXE)
+  cmp -s "$scr" "$system32/quillora.scr" && reg_value "$uninstall_key" DisplayName >/dev/null &&
+    [ "${chosen,,}" = 'c:\windows\system32\quillora.scr' ] &&
+    pass "uninstall held, let go, install, restart: quillora.scr is there, named by the uninstall entry and SCRNSAVE.EXE" ||
+    fail "uninstall held, let go, install, restart: quillora.scr $(ls "$system32/quillora.scr" 2>&1), the entry '$(reg_value "$uninstall_key" DisplayName)', SCRNSAVE.EXE '$chosen'"
+
+  # An upgrade that waits for the restart (the old file held, the new one
+  # beside it as quillora.scr.new), then an uninstall: the waiting file goes,
+  # and its rename with it, so that the restart brings nothing back.
+  cp "$probe" "$system32/quillora.scr"
+  hold_saver
+  setup_status
+  [ "$status" = 3010 ] && [ -e "$system32/quillora.scr.new" ] && [[ "$(pending)" == *quillora.scr.new* ]] ||
+    fail "upgrade held: status $status, quillora.scr.new $(ls "$system32/quillora.scr.new" 2>&1), pending '$(pending)'"
+  uninstall_status
+  [ "$status" = 3010 ] || fail "upgrade held, uninstall: status $status, not 3010"
+  [ ! -e "$system32/quillora.scr.new" ] && [[ "$(pending)" != *quillora.scr.new* ]] &&
+    pass "upgrade held, uninstall: the waiting quillora.scr.new and its rename are gone" ||
+    fail "upgrade held, uninstall: quillora.scr.new $(ls "$system32/quillora.scr.new" 2>&1), pending '$(pending)'"
+  kill "$holder"
+  wait "$holder" 2>/dev/null
+  restart_windows
+  [ ! -e "$system32/quillora.scr" ] && [ ! -e "$system32/quillora.scr.new" ] && ! reg_value "$uninstall_key" DisplayName >/dev/null &&
+    pass "upgrade held, uninstall, restart: nothing of Quillora comes back" ||
+    fail "upgrade held, uninstall, restart: $(ls "$system32"/quillora.scr* 2>&1 | tr '\n' ' ') entry '$(reg_value "$uninstall_key" DisplayName)'"
+}
+
 scenario_installer() {
   [ -n "$setup" ] || { fail "QUILLORA_SETUP names no installer"; return; }
   install_quietly
@@ -580,12 +648,78 @@ next_page() { run "$host" press "$1" 1 >/dev/null || fail "$1: no button to go o
 # declares_dpi_aware EXE: its manifest says so.
 declares_dpi_aware() { wrestool -x --raw --type=24 --name=1 "$1" | grep -Eq '<dpiAware( [^>]*)?>true</dpiAware>'; }
 
+# shoot NAME: a screenshot of the whole screen, $tmp/NAME.png; also kept in
+# QUILLORA_SHOTS, where that names a folder, for a person to look at.
+shoot() {
+  import -window root "$tmp/$1.png" 2>/dev/null || return 1
+  [ -n "${QUILLORA_SHOTS:-}" ] && mkdir -p "$QUILLORA_SHOTS" && cp "$tmp/$1.png" "$QUILLORA_SHOTS/$scenario-$1.png"
+  return 0
+}
+
+# page_whole TITLE NAME: the page now shown is the window titled exactly
+# TITLE (no space after it), and every label, button and box on it shows its
+# text whole (scr_host page: its controls in $tmp/controls); shot as NAME.
+page_whole() {
+  run "$host" page "$1" 2>/dev/null | tr -d '\r' >"$tmp/controls"
+  shoot "$2"
+  if [ ! -s "$tmp/controls" ]; then
+    fail "$2: no window titled '$1'; the titles: $(xdotool search --name . getwindowname %@ 2>/dev/null | sed "s/.*/'&'/" | sort -u | tr '\n' ' ')"
+    return 1
+  fi
+  if grep -q '^[a-z]* [-0-9,]* [0-9x]* [a-z-]* CUT ' "$tmp/controls"; then
+    fail "$2: text cut on the page: $(grep ' CUT ' "$tmp/controls" | tr '\n' '|')"
+    return 1
+  fi
+  pass "$2: the window is titled '$1', every text on its page whole"
+}
+
+# shows_bitmap NAME: the finish page's picture (its place from the last
+# page_whole, stretched there to fit) is the build's (QUILLORA_SETUP_BITMAP):
+# that part of NAME's screenshot, scaled back to the bitmap's size, within an
+# RMS of 0.05 of it (NSIS's own picture, blue on white, is 0.33 away).
+shows_bitmap() {
+  local place at size size_bmp rmse
+  place=$(awk '$1 == "picture" { split($3, s, "x"); if (s[2] > 100) { print $2, $3; exit } }' "$tmp/controls")
+  [ -n "$place" ] || { fail "$1: no picture on the page"; return; }
+  at=${place% *} size=${place#* }
+  size_bmp=$(identify -format '%wx%h' "$QUILLORA_SETUP_BITMAP")
+  rmse=$(convert "$tmp/$1.png" -crop "$size+${at%,*}+${at#*,}" +repage -resize "$size_bmp!" "$tmp/picture.png" &&
+    compare -metric RMSE "$QUILLORA_SETUP_BITMAP" "$tmp/picture.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+  awk -v r="${rmse:-1}" 'BEGIN { exit !(r <= 0.05) }' && pass "$1: the page shows Quillora's picture ($size at $at, RMS $rmse)" \
+    || fail "$1: the picture at $at ($size) is not the build's bitmap (RMS ${rmse:-none})"
+}
+
+# finish_page_offers_settings NAME WORDS: the finish page says WORDS, offers
+# "Open Screen Saver Settings", ticked, and no restart of Windows.
+finish_page_offers_settings() {
+  grep -qF "$2" "$tmp/controls" && pass "$1: the finish page says '$2'" \
+    || fail "$1: the finish page does not say '$2': $(tr '\n' '|' <"$tmp/controls")"
+  grep -qx 'checkbox [-0-9,]* [0-9x]* checked fits Open Screen Saver Settings' "$tmp/controls" &&
+    pass "$1: 'Open Screen Saver Settings' is offered, ticked" || fail "$1: no ticked 'Open Screen Saver Settings'"
+  ! grep -q '^radio ' "$tmp/controls" && ! grep -qi 'reboot' "$tmp/controls" &&
+    pass "$1: nothing on the page restarts Windows" || fail "$1: the page offers a restart: $(grep -i '^radio\|reboot' "$tmp/controls" | tr '\n' '|')"
+}
+
+# control_started_with_settings NAME: Finish with the box ticked started
+# control.exe's stand-in (which writes down its command line) as
+# control.exe desk.cpl,,@screensaver.
+control_started_with_settings() {
+  local said
+  wait_for "[ -s '$record' ]" 30
+  said=$(tr -d '\r' <"$record" 2>/dev/null)
+  [ "${said,,}" = '"c:\windows\system32\control.exe" desk.cpl,,@screensaver' ] &&
+    pass "$1: Finish with the box ticked starts $said" || fail "$1: Finish started '$said', not control.exe desk.cpl,,@screensaver"
+  rm -f "$record"
+}
+
 scenario_pages() {
-  [ -n "$setup" ] && [ -n "${QUILLORA_RECORDER:-}" ] || { fail "QUILLORA_SETUP or QUILLORA_RECORDER is not set"; return; }
+  [ -n "$setup" ] && [ -n "${QUILLORA_RECORDER:-}" ] && [ -n "${QUILLORA_SETUP_BITMAP:-}" ] ||
+    { fail "QUILLORA_SETUP, QUILLORA_RECORDER or QUILLORA_SETUP_BITMAP is not set"; return; }
   # control.exe's stand-in writes down how it was started.
   cp "$QUILLORA_RECORDER" "$system32/control.exe"
   run reg add 'HKCU\Software\Wine\DllOverrides' /v control.exe /d native /f >/dev/null 2>&1
-  local record="$prefix/drive_c/control-command.txt" setup_title="Quillora Setup" un_title="Quillora Uninstall"
+  record="$prefix/drive_c/control-command.txt"
+  local setup_title="Quillora Setup" un_title="Quillora Uninstall"
   QUILLORA_RECORD_TO='C:\control-command.txt' run "$setup" >/dev/null 2>&1 &
   local setup_pid=$!
   pids+=("$setup_pid")
@@ -595,19 +729,18 @@ scenario_pages() {
   else
     fail "no licence page: $(tr '\n' '|' <"$tmp/page")"
   fi
+  page_whole "$setup_title" licence
   next_page "$setup_title"
   page_says "$setup_title" "Choose Components" || fail "no components page after the licence"
+  page_whole "$setup_title" components
   next_page "$setup_title"
-  page_says "$setup_title" "Open Screen Saver Settings" 60 && pass "the finish page offers to open Screen Saver Settings" \
-    || fail "the finish page does not offer Screen Saver Settings: $(tr '\n' '|' <"$tmp/page")"
+  page_says "$setup_title" "Open Screen Saver Settings" 60 || fail "no finish page: $(tr '\n' '|' <"$tmp/page")"
+  page_whole "$setup_title" finish && shows_bitmap finish
+  finish_page_offers_settings finish "Quillora ${QUILLORA_VERSION:-} is installed: Screen Saver Settings lists it as Quillora."
   next_page "$setup_title"
   finish "$setup_pid" 60
   [ "$status" = 0 ] || fail "the installer's status after Finish: $status"
-  local said
-  wait_for "[ -s '$record' ]" 30
-  said=$(tr -d '\r' <"$record" 2>/dev/null)
-  [ "${said,,}" = '"c:\windows\system32\control.exe" desk.cpl,,@screensaver' ] &&
-    pass "Finish with the box ticked starts $said" || fail "Finish started '$said', not control.exe desk.cpl,,@screensaver"
+  control_started_with_settings finish
   declares_dpi_aware "$uninstaller" && pass "the installed uninstaller declares DPI awareness" \
     || fail "the installed uninstaller declares no DPI awareness"
 
@@ -620,11 +753,39 @@ scenario_pages() {
   else
     fail "the uninstaller's page says: $(tr '\n' '|' <"$tmp/page")"
   fi
+  page_whole "$un_title" uninstall
   next_page "$un_title"
-  page_says "$un_title" "Completed" 60 || fail "the uninstaller did not complete: $(tr '\n' '|' <"$tmp/page")"
+  page_says "$un_title" "Completing Quillora Uninstall" 60 || fail "the uninstaller did not complete: $(tr '\n' '|' <"$tmp/page")"
+  page_whole "$un_title" uninstalled && shows_bitmap uninstalled
+  grep -qF 'Quillora is removed: quillora.scr from C:\windows\system32' "$tmp/controls" ||
+    fail "the uninstaller's last page says: $(tr '\n' '|' <"$tmp/controls")"
   next_page "$un_title"
   wait_for nothing_left 60 && pass "the uninstaller's pages remove everything" \
     || fail "after the uninstaller's pages: $(ls "$system32/quillora.scr" "$uninstaller" 2>&1 | tr '\n' ' ')"
+
+  # Clicked through while another program holds the old quillora.scr: the
+  # new one waits for the restart, and the last page says so, still offers
+  # the settings, and restarts nothing; the installer's status is 3010.
+  install_quietly
+  cp "$probe" "$system32/quillora.scr"
+  hold_saver
+  QUILLORA_RECORD_TO='C:\control-command.txt' run "$host" exec "\"$(winpath "$setup")\"" >"$tmp/held-status" 2>&1 &
+  pids+=("$!")
+  page_says "$setup_title" "Permission is hereby granted" 60 || fail "held: no licence page"
+  next_page "$setup_title"
+  page_says "$setup_title" "Choose Components" || fail "held: no components page"
+  next_page "$setup_title"
+  page_says "$setup_title" "Open Screen Saver Settings" 60 || fail "held: no finish page: $(tr '\n' '|' <"$tmp/page")"
+  page_whole "$setup_title" held-finish && shows_bitmap held-finish
+  finish_page_offers_settings held-finish "the new one takes its place when Windows next restarts"
+  next_page "$setup_title"
+  wait_for "grep -q '^status' '$tmp/held-status'" 60
+  [ "$(tr -d '\r' <"$tmp/held-status")" = "status 3010" ] && pass "held: the installer ends with status 3010 (restart needed)" \
+    || fail "held: the installer's status: $(tr -d '\r' <"$tmp/held-status")"
+  control_started_with_settings held-finish
+  kill -0 "$holder" 2>/dev/null && [[ "$(pending)" == *quillora.scr.new*quillora.scr* ]] &&
+    pass "held: after Finish the session goes on, the new file still waiting for the restart" \
+    || fail "held: after Finish the holder is gone or the rename was made: '$(pending)'"
 }
 
 # A display without GLX: the show says so in a box and ends with status 1.

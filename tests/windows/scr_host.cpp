@@ -23,6 +23,12 @@
 //                                     virtual screen, as the system now has it
 //   scr_host boxtext TITLE            prints the texts inside the window titled TITLE
 //                                     (a message box's message, an installer's page)
+//   scr_host page TITLE               prints each visible label, button, check box, radio
+//                                     button, one-line edit box and picture of the window
+//                                     titled TITLE, one a line: "KIND X,Y WxH STATE FIT TEXT",
+//                                     its place on the screen and size, checked or
+//                                     unchecked (else -), and whether its text fits (fits,
+//                                     or CUT; - for a picture)
 //   scr_host press TITLE ID           clicks the button ID of the window titled TITLE
 //                                     (an installer's Next: 1)
 //   scr_host hold FILE                opens FILE sharing nothing, prints "held" and
@@ -415,8 +421,8 @@ static BOOL CALLBACK printText(HWND window, LPARAM) {
   return TRUE;
 }
 
-// The top-level window titled TITLE, trailing spaces aside: NSIS ends its
-// pages' captions with one ("Quillora Setup ").
+// The top-level window titled exactly TITLE (the first in Z order: a
+// message box before the installer's window of the same title).
 static HWND findTitled(const char* title) {
   struct Search {
     const char* title;
@@ -426,14 +432,91 @@ static HWND findTitled(const char* title) {
       [](HWND window, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
         char text[256] = "";
-        int length = GetWindowTextA(window, text, sizeof text);
-        while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+        GetWindowTextA(window, text, sizeof text);
         if (std::strcmp(text, s->title) != 0) return TRUE;
         s->found = window;
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// Whether a control's text fits its place. Another process's font cannot
+// be read (its handle is that process's), so the text is measured in the
+// font of NSIS's and Windows' dialogs, MS Shell Dlg at 8 points: a text that
+// the control draws in a larger font (a page's title) may pass where it is
+// cut, never the other way round. `wraps`: the control breaks its text into
+// lines at its width; `indent`: what a check box or radio button takes before
+// its text.
+static HDC measuringContext() {
+  static HDC dc = CreateCompatibleDC(nullptr);
+  return dc;
+}
+
+static bool textFits(const char* text, RECT client, bool wraps, bool prefix, int indent) {
+  HDC dc = measuringContext();
+  static HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                  DEFAULT_PITCH, "MS Shell Dlg");
+  SelectObject(dc, font);
+  RECT need = {0, 0, client.right - indent, 0};
+  UINT format = DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE) | (prefix ? 0 : DT_NOPREFIX);
+  DrawTextA(dc, text, -1, &need, format);
+  return need.right <= client.right - indent && need.bottom <= client.bottom;
+}
+
+// One line of `scr_host page` for a control; nothing for a control of
+// another kind, or without text.
+static BOOL CALLBACK printControl(HWND control, LPARAM) {
+  if (!IsWindowVisible(control)) return TRUE;
+  char kindName[64] = "", text[16384] = "";
+  GetClassNameA(control, kindName, sizeof kindName);
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &length);
+  LONG style = GetWindowLongA(control, GWL_STYLE);
+  RECT client = {}, place = {};
+  GetClientRect(control, &client);
+  GetWindowRect(control, &place);
+  if (client.right <= 0 || client.bottom <= 0) return TRUE;
+  int dpi = GetDeviceCaps(measuringContext(), LOGPIXELSY);
+  const char* kind = nullptr;
+  const char* state = "-";
+  const char* fit = "-";
+  if (lstrcmpiA(kindName, "Static") == 0) {
+    LONG type = style & SS_TYPEMASK;
+    if (type == SS_BITMAP || type == SS_ICON) {
+      kind = "picture";
+      text[0] = '\0';
+    } else if (length > 0 && (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
+                              type == SS_LEFTNOWORDWRAP)) {
+      kind = "label";
+      bool wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+      fit = textFits(text, client, wraps, (style & SS_NOPREFIX) == 0, 0) ? "fits" : "CUT";
+    }
+  } else if (lstrcmpiA(kindName, "Button") == 0 && length > 0) {
+    LONG type = style & BS_TYPEMASK;
+    bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if (type != BS_GROUPBOX) {
+      kind = box ? "checkbox" : radio ? "radio" : "button";
+      if (box || radio) {
+        LRESULT checked = 0;
+        SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, reinterpret_cast<DWORD_PTR*>(&checked));
+        state = checked == BST_CHECKED ? "checked" : "unchecked";
+      }
+      // The box and its gap: 13 and 4 pixels at 96 dpi; a push button's
+      // edges, 3 pixels each side.
+      int indent = box || radio ? MulDiv(17, dpi, 96) : MulDiv(6, dpi, 96);
+      fit = textFits(text, client, (style & BS_MULTILINE) != 0, true, indent) ? "fits" : "CUT";
+    }
+  } else if (lstrcmpiA(kindName, "Edit") == 0 && (style & ES_MULTILINE) == 0) {
+    kind = "edit";
+    fit = textFits(text, client, false, false, MulDiv(4, dpi, 96)) ? "fits" : "CUT";
+  }
+  if (kind != nullptr)
+    std::printf("%s %ld,%ld %ldx%ld %s %s %s\n", kind, place.left, place.top, client.right, client.bottom, state, fit,
+                text);
+  return TRUE;
 }
 
 static int pressButton(const char* title, int id) {
@@ -487,6 +570,12 @@ int main(int argc, char** argv) {
     if (box != nullptr) EnumChildWindows(box, printText, 0);
     return box != nullptr ? 0 : 1;
   }
+  if (argc == 3 && std::strcmp(argv[1], "page") == 0) {
+    HWND window = findTitled(argv[2]);
+    if (window != nullptr) EnumChildWindows(window, printControl, 0);
+    std::fflush(stdout);
+    return window != nullptr ? 0 : 1;
+  }
   if (argc == 4 && std::strcmp(argv[1], "press") == 0) return pressButton(argv[2], std::atoi(argv[3]));
   if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return holdFile(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "exec") == 0) return execute(argv[2]);
@@ -496,7 +585,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr, "usage: scr_host preview SCR space|colon | settings SCR | close TITLE | post TITLE MESSAGE |\n"
-               "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | press TITLE ID | hold FILE |\n"
+               "                mode WIDTH HEIGHT | covers TITLE | boxtext TITLE | page TITLE | press TITLE ID |\n"
+               "                hold FILE |\n"
                "                exec COMMAND_LINE | desktop | pane WIDTH HEIGHT\n");
   return 2;
 }

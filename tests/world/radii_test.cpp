@@ -18,7 +18,7 @@
 
 static std::vector<RadiiPath> supportedPaths() {
   std::vector<RadiiPath> paths;
-  for (RadiiPath p : {RadiiPath::kScalar, RadiiPath::kSse2, RadiiPath::kAvx2}) {
+  for (RadiiPath p : {RadiiPath::kScalar, RadiiPath::kSse2, RadiiPath::kAvx2, RadiiPath::kNeon}) {
     if (radiiPathSupported(p)) paths.push_back(p);
   }
   return paths;
@@ -29,6 +29,7 @@ static const char* pathName(RadiiPath p) {
     case RadiiPath::kScalar: return "scalar";
     case RadiiPath::kSse2: return "sse2";
     case RadiiPath::kAvx2: return "avx2";
+    case RadiiPath::kNeon: return "neon";
   }
   return "?";
 }
@@ -236,7 +237,15 @@ TEST_F(RadiiTest, VectorPathsGiveTheReferenceBitsEverywhere) {
   }
 }
 
+// Every CPU the show is built for has a vector path, and takes its fastest.
 TEST_F(RadiiTest, EvaluateRadiiUsesTheFastestPathOfThisCpu) {
+#if defined(__aarch64__)
+  EXPECT_TRUE(radiiPathSupported(RadiiPath::kNeon));
+  EXPECT_FALSE(radiiPathSupported(RadiiPath::kSse2));
+  EXPECT_EQ(fastestRadiiPath(), RadiiPath::kNeon);
+#else
+  EXPECT_FALSE(radiiPathSupported(RadiiPath::kNeon));
   if (radiiPathSupported(RadiiPath::kAvx2)) EXPECT_EQ(fastestRadiiPath(), RadiiPath::kAvx2);
   else EXPECT_EQ(fastestRadiiPath(), RadiiPath::kSse2);
+#endif
 }
