@@ -5,6 +5,7 @@ function(quillora_add_frame_seam target)
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/frame_seam.cpp)
   target_link_options(${target} PRIVATE
-    -Wl,--wrap=_Z28drawInPlaceIfSwapKeepsBufferbPFvvE -Wl,--wrap=_Z13platformSleepj)
+    -Wl,--wrap=_Z28drawInPlaceIfSwapKeepsBufferbPFvvE -Wl,--wrap=_Z13platformSleepj
+    -Wl,--wrap=_Z18visualTakesPictureP9_XDisplayP6Visuali)
   target_link_libraries(${target} PRIVATE OpenGL::GLX ${CMAKE_DL_LIBS})
 endfunction()

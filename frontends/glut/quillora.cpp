@@ -12,6 +12,7 @@
 #include "frontends/glut/leak_check.h"
 #include "frontends/glut/options.h"
 #include "frontends/x11/monitors.h"
+#include "frontends/x11/window_picture.h"
 #include "frontends/x11/window_state.h"
 #include "frontends/x11/xft_dpi.h"
 #include "platform/platform.h"
@@ -149,7 +150,15 @@ static void choosePictureBuffer() {
     failWith("this display has fewer than 8 bits per colour channel and its OpenGL has no framebuffer objects");
 }
 
+// Where the CPU drawer's pictures go straight to the window, there is no
+// GL frame to swap.
+static bool putsPictures = false;
+
 static void present() {
+  if (putsPictures) {
+    putWindowPicture(finishedCpuPicture());
+    return;
+  }
   presentOffscreenPicture();  // nothing unless the picture is offscreen
   glutSwapBuffers();
 }
@@ -181,18 +190,28 @@ static bool configSwapCopies() {
 static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(), glutSwapBuffers); }
 
 // Where the context's GL is drawn on the CPU (Mesa's llvmpipe in a virtual
-// machine or a remote desktop), the renderer's own CPU drawer draws, and each
-// finished picture goes to the window through GL. QUILLORA_RENDERER=gl or
-// software forces either. The GL drawer's picture path and offscreen
-// picture are chosen only where it draws.
+// machine or a remote desktop), the renderer's own CPU drawer draws, and
+// each finished picture is put straight on the window (MIT-SHM), which on
+// such a GL costs a fraction of its texture upload and quad
+// (docs/performance.md); through GL where the window's pixels are not the
+// picture's (a 16-bit display). QUILLORA_RENDERER=gl or software forces
+// either drawer. The GL drawer's picture path and offscreen picture are
+// chosen only where it draws.
 static void chooseDrawer() {
-  const char* setting = std::getenv("QUILLORA_RENDERER");
-  if (!settleDrawer(setting, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), CpuDelivery::kThroughGl,
-                    PixelOrder::kBgra))
-    failWith("QUILLORA_RENDERER must be gl, software or empty");
-  if (currentDrawer() == Drawer::kCpu) return;
-  choosePicturePath();
-  choosePictureBuffer();
+  DrawerSetting setting = drawerSetting(std::getenv("QUILLORA_RENDERER"));
+  if (setting == DrawerSetting::kUnknown) failWith("QUILLORA_RENDERER must be gl, software or empty");
+  if (chooseDrawer(setting, reinterpret_cast<const char*>(glGetString(GL_RENDERER))) == Drawer::kGl) {
+    choosePicturePath();
+    choosePictureBuffer();
+    return;
+  }
+  Display* display = glXGetCurrentDisplay();
+  XWindowAttributes attributes;
+  char why[160];
+  putsPictures = XGetWindowAttributes(display, showWindow, &attributes) &&
+                 visualTakesPicture(display, attributes.visual, attributes.depth) &&
+                 openWindowPicture(DisplayString(display), showWindow, why, sizeof why);
+  useCpuDrawer(putsPictures ? CpuDelivery::kToFrontEnd : CpuDelivery::kThroughGl, PixelOrder::kBgra);
 }
 
 // The full-screen window may span several monitors: each gets its own show.

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "frontends/x11/monitors.h"
+#include "frontends/x11/window_picture.h"
 #include "frontends/x11/window_state.h"
 #include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
@@ -102,13 +103,18 @@ static int onXError(Display* errorDisplay, XErrorEvent* error) {
   std::_Exit(1);
 }
 
+// Whether the display has GLX at all. Without it the show is drawn by the
+// CPU drawer and put straight on the window.
+static bool displayHasGl = false;
+
 static void openDisplay() {
   display = XOpenDisplay(nullptr);
   if (display == nullptr) fail("cannot open the X display (is DISPLAY set?)");
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onXConnectionLost);
   int eventBase = 0;
-  if (!glXQueryExtension(display, &glxErrorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
+  displayHasGl = glXQueryExtension(display, &glxErrorBase, &eventBase);
+  if (!displayHasGl) glxErrorBase = 0;
   // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
   setPointScale(xftDesktopScale(display));
 }
@@ -163,10 +169,25 @@ static bool visualSwapCopies(VisualID id, int screen) {
   return copies;
 }
 
+// Without GL, the screen's own visual: the CPU drawer's pictures are put on it.
+static XVisualInfo* chooseVisualWithoutGl(int screen) {
+  XVisualInfo wanted = {};
+  wanted.visualid = XVisualIDFromVisual(DefaultVisual(display, screen));
+  int count = 0;
+  XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+  if (visual != nullptr && !visualTakesPicture(display, visual->visual, visual->depth)) {
+    XFree(visual);
+    return nullptr;
+  }
+  return visual;
+}
+
 static void openOwnWindow() {
   int screen = DefaultScreen(display);
-  XVisualInfo* visual = chooseOwnVisual(screen);
-  if (visual == nullptr) fail("the X display has no double-buffered RGB OpenGL visual");
+  XVisualInfo* visual = displayHasGl ? chooseOwnVisual(screen) : chooseVisualWithoutGl(screen);
+  if (visual == nullptr)
+    fail(displayHasGl ? "the X display has no double-buffered RGB OpenGL visual"
+                      : "the X display has no OpenGL (GLX) and its visual does not take 8-bit B, G, R pixels");
   Window root = RootWindow(display, screen);
   XSetWindowAttributes set = {};
   set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
@@ -245,7 +266,15 @@ static void choosePictureBuffer() {
     fail("this display has fewer than 8 bits per colour channel and its OpenGL has no framebuffer objects");
 }
 
+// Where the CPU drawer's pictures go straight to the window, there is no
+// GL frame to swap.
+static bool putsPictures = false;
+
 static void present() {
+  if (putsPictures) {
+    putWindowPicture(finishedCpuPicture());
+    return;
+  }
   presentOffscreenPicture();  // nothing unless the picture is offscreen
   glXSwapBuffers(display, window);
 }
@@ -255,7 +284,7 @@ static void present() {
 // nothing is still drawing while the program's and libraries' exit handlers
 // run.
 [[noreturn]] static void endQuietly() {
-  glFinish();
+  if (glXGetCurrentContext() != nullptr) glFinish();
   std::exit(0);
 }
 
@@ -348,18 +377,29 @@ static void sayFrameRate() {
   }
 }
 
-// Where the context's GL is drawn on the CPU, the renderer's own CPU drawer
-// draws, and each finished picture goes to the window through GL;
-// QUILLORA_RENDERER=gl or software forces either. The GL drawer's picture
-// path and offscreen picture are chosen only where it draws.
+// Where the context's GL is drawn on the CPU (or there is no GL at all), the
+// renderer's own CPU drawer draws, and each finished picture is put straight
+// on the window (MIT-SHM), which on such a GL costs a fraction of its texture
+// upload and quad (docs/performance.md); through GL where the window's
+// pixels are not the picture's (a 16-bit display). QUILLORA_RENDERER=gl or
+// software forces either drawer. The GL drawer's picture path and offscreen
+// picture are chosen only where it draws.
 static void chooseDrawer(const XWindowAttributes& attributes) {
-  const char* setting = std::getenv("QUILLORA_RENDERER");
-  if (!settleDrawer(setting, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), CpuDelivery::kThroughGl,
-                    PixelOrder::kBgra))
-    fail("QUILLORA_RENDERER must be gl, software or empty");
-  if (currentDrawer() == Drawer::kCpu) return;
-  choosePicturePath(attributes);
-  choosePictureBuffer();
+  DrawerSetting setting = drawerSetting(std::getenv("QUILLORA_RENDERER"));
+  if (setting == DrawerSetting::kUnknown) fail("QUILLORA_RENDERER must be gl, software or empty");
+  const char* renderer = displayHasGl ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : nullptr;
+  if (!displayHasGl && setting == DrawerSetting::kGl) fail("the X display has no OpenGL (GLX) support");
+  if (chooseDrawer(setting, renderer) == Drawer::kGl) {
+    choosePicturePath(attributes);
+    choosePictureBuffer();
+    return;
+  }
+  char why[160];
+  putsPictures = visualTakesPicture(display, attributes.visual, attributes.depth) &&
+                 openWindowPicture(DisplayString(display), window, why, sizeof why);
+  if (!putsPictures && !displayHasGl)
+    failWindow("the X display has no OpenGL (GLX) and this window does not take 8-bit B, G, R pixels:", window);
+  useCpuDrawer(putsPictures ? CpuDelivery::kToFrontEnd : CpuDelivery::kThroughGl, PixelOrder::kBgra);
 }
 
 int main(int argc, char** argv) {
@@ -373,7 +413,7 @@ int main(int argc, char** argv) {
   openDisplay();
   chooseWindow(choice, id);
   XWindowAttributes attributes = readWindow();
-  makeContext(attributes);
+  if (displayHasGl) makeContext(attributes);
   chooseDrawer(attributes);
   finishShow();
   if (show.frameRate) showFrameRate(FrameRateShown::kDrawn);

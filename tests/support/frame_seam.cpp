@@ -1,8 +1,12 @@
 // The test seam of the X front ends' test builds, never in an installed
 // program. Linked into a front end built for the tests with
 //   -Wl,--wrap=_Z28drawInPlaceIfSwapKeepsBufferbPFvvE -Wl,--wrap=_Z13platformSleepj
-// (the mangled drawInPlaceIfSwapKeepsBuffer(bool, void (*)()) and
-// platformSleep(uint32_t)), it
+//   -Wl,--wrap=_Z18visualTakesPictureP9_XDisplayP6Visuali
+// (the mangled drawInPlaceIfSwapKeepsBuffer(bool, void (*)()),
+// platformSleep(uint32_t) and visualTakesPicture(Display*, Visual*, int)), it
+//   - sends the CPU drawer's pictures through GL, not straight to the
+//     window, where QUILLORA_TEST_CPU_DELIVERY is "gl" (the benchmarks
+//     measure both ways);
 //   - forces the picture's path with QUILLORA_TEST_PICTURE_PATH: "kept" never
 //     tries the swap; "in-place" tries it whatever the configuration says
 //     (and draws in place only if the swap is seen to keep the buffer);
@@ -12,12 +16,14 @@
 //   - says the point size the frames are drawn with (from GL state, or the
 //     CPU drawer's), once, at the first rest: "quillora test: point size 12";
 //   - counts buffer swaps (glXSwapBuffers, which the program and freeglut
-//     call, is interposed here);
+//     call, is interposed here) and the CPU drawer's pictures put on the
+//     window (XShmPutImage, XPutImage);
 //   - before every rest of the show (platformSleep) writes the step count,
 //     the swap count and the path to the file QUILLORA_TEST_STATUS, as one
 //     line "steps swaps path", so that a test can watch both from outside.
 
 #include <GL/glx.h>
+#include <X11/extensions/XShm.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +37,13 @@
 #include "stores/stores.h"
 
 extern "C" bool __real__Z28drawInPlaceIfSwapKeepsBufferbPFvvE(bool swapCopies, SwapFunction swap);
+extern "C" bool __real__Z18visualTakesPictureP9_XDisplayP6Visuali(Display* display, Visual* visual, int depth);
+
+extern "C" bool __wrap__Z18visualTakesPictureP9_XDisplayP6Visuali(Display* display, Visual* visual, int depth) {
+  const char* delivery = std::getenv("QUILLORA_TEST_CPU_DELIVERY");
+  if (delivery != nullptr && std::strcmp(delivery, "gl") == 0) return false;
+  return __real__Z18visualTakesPictureP9_XDisplayP6Visuali(display, visual, depth);
+}
 extern "C" void __real__Z13platformSleepj(uint32_t ms);
 
 static unsigned long swaps = 0;
@@ -93,4 +106,21 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
   static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
   real(display, drawable);
   ++swaps;
+}
+
+// The CPU drawer's pictures put straight on the window are frames too.
+extern "C" Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int sx, int sy, int dx, int dy,
+                             unsigned width, unsigned height, Bool sendEvent) {
+  using Put = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
+  static Put real = reinterpret_cast<Put>(dlsym(RTLD_NEXT, "XShmPutImage"));
+  ++swaps;
+  return real(display, drawable, gc, image, sx, sy, dx, dy, width, height, sendEvent);
+}
+
+extern "C" int XPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int sx, int sy, int dx, int dy,
+                         unsigned width, unsigned height) {
+  using Put = int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+  static Put real = reinterpret_cast<Put>(dlsym(RTLD_NEXT, "XPutImage"));
+  ++swaps;
+  return real(display, drawable, gc, image, sx, sy, dx, dy, width, height);
 }
