@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "frontends/glut/leak_check.h"
+#include "frontends/glut/plain_window.h"
 #include "frontends/glut/options.h"
 #include "frontends/x11/monitors.h"
 #include "frontends/x11/window_picture.h"
@@ -318,6 +319,11 @@ int main(int argc, char** argv) {
   QuilloraOptions options;
   if (int status = 0; answerCommandLine(argc, argv, options, status)) return status;  // --help, --version, a bad argument
   beginShow(options.seedGiven ? options.seed : platformWallSeconds());  // the world is built while the window opens
+  // Without GLX freeglut can make no window: the show goes to a plain one.
+  // The connection stays open for the life of the process, so that a server
+  // that resets as its last client leaves cannot reset before freeglut's.
+  Display* first = XOpenDisplay(nullptr);
+  if (first != nullptr && !displayOffersGl(first)) runInPlainWindow(first, options.frameRate);
   openWindow();
   chooseDrawer();
   glutSetCursor(GLUT_CURSOR_NONE);

@@ -16,7 +16,11 @@
 #            (a window manager killed): freeglut's read of it fails with
 #            BadWindow, an error about another client's window, which must
 #            not end the show: it shows, says nothing, and a key ends it;
-#            a live window manager's check window stays named.
+#            a live window manager's check window stays named;
+#   nogl     a server without GLX, where freeglut can make no window: the
+#            show in a plain window, full screen, drawn by the CPU drawer,
+#            ended by a key; with the GL drawer asked for, one line and
+#            status 1.
 # usage: glut_hostile.sh path/to/quillora path/to/quillora_stale_wm_check
 set -u
 bin=$1
@@ -172,6 +176,17 @@ stale_run() {
   kill "$wm"; wait "$wm" 2>/dev/null
 }
 
+nogl_run() {
+  "$bin" 2>"$tmp/err" &
+  pid=$!
+  shown "no GLX" || { echo "stderr: $(head -c 300 "$tmp/err")"; return; }
+  ends_on_key "no GLX"
+  [ -s "$tmp/err" ] && fail "no GLX: wrote on stderr: $(head -c 300 "$tmp/err")"
+  QUILLORA_RENDERER=gl timeout 60 "$bin" 2>"$tmp/err"; status=$?
+  if [ "$status" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ]; then echo "ok: no GLX, GL drawer asked for: $(cat "$tmp/err")"
+  else fail "no GLX, GL drawer asked for: status $status, stderr '$(head -c 300 "$tmp/err")'"; fi
+}
+
 case ${3:-} in
   --inner) "${4}_run"; exit $((failures > 0)) ;;
 esac
@@ -181,6 +196,7 @@ esac
 "$xvfb" 1280x720x16 "$0" "$bin" "$stale_wm_check" --inner depth16 || failures=$((failures + 1))
 "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner starved || failures=$((failures + 1))
 "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner stale || failures=$((failures + 1))
+XVFB_ARGS="-extension GLX" "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner nogl || failures=$((failures + 1))
 
 [ "$failures" = 0 ] && echo "hostile surroundings: every check passed" || echo "hostile surroundings: $failures check(s) failed"
 exit $((failures > 0))
