@@ -79,12 +79,13 @@ done
 env -u DISPLAY timeout 60 "$bin" 2>"$tmp/nodisplay"; status=$?
 { [ "$status" != 0 ] && [ "$status" != 124 ] && grep -qi 'display' "$tmp/nodisplay"; } \
   || fail "without a display: status $status, message '$(cat "$tmp/nodisplay")'"
-# A display without GL.
-XVFB_ARGS="-extension GLX" "$xvfb" 640x480 timeout 60 "$bin" 2>"$tmp/nogl"; status=$?
+# A display without GL, where the GL drawer is asked for (the show itself
+# runs there: glut_hostile.sh's nogl case).
+XVFB_ARGS="-extension GLX" QUILLORA_RENDERER=gl "$xvfb" 640x480 timeout 60 "$bin" 2>"$tmp/nogl"; status=$?
 { [ "$status" != 0 ] && [ "$status" != 124 ] && [ -s "$tmp/nogl" ]; } \
-  || fail "without GLX: status $status, message '$(cat "$tmp/nogl")'"
+  || fail "without GLX, GL asked for: status $status, message '$(cat "$tmp/nogl")'"
 echo "no display: $(head -n1 "$tmp/nodisplay")"
-echo "no GL: $(head -n1 "$tmp/nogl")"
+echo "no GL, GL asked for: $(head -n1 "$tmp/nogl")"
 
 [ "$failures" = 0 ] && echo "end to end: every check passed" || echo "end to end: $failures check(s) failed"
 exit $((failures > 0))
