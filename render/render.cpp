@@ -379,12 +379,15 @@ void placeCamera() {
 // single frame at 320x180; so was a glFinish every other frame). A driver
 // without fences (GL_ARB_sync, core in 3.2) gets a glFinish at the same
 // point instead, which also waits for the first half of the frame.
+// Where the driver is still drawing the frame before at the halfway point,
+// the half already submitted is flushed before the wait (waitHalfway).
 static UnswappedWait unswappedWait = UnswappedWait::kFrameBeforeLast;
 static PFNGLFENCESYNCPROC fenceSync = nullptr;
 static PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
 static PFNGLDELETESYNCPROC deleteSync = nullptr;
 static GLsync lastFrameFence = nullptr;  // set at the end of the last frame where there are fences
 static bool lastFrameInFlight = false;   // the last frame on the unswapped surface is not waited for yet
+static bool lastHalfwayBehind = false;   // the last halfway wait found the frame before it unfinished
 
 void setUnswappedWait(UnswappedWait wait) { unswappedWait = wait; }
 
@@ -421,6 +424,33 @@ static void waitForLastFrame() {
   }
   if (result == GL_WAIT_FAILED) glFinish();
   forgetLastFrame();
+}
+
+// Whether the driver is still drawing the last frame; false where there is
+// no fence to ask.
+static bool lastFrameUnfinished() {
+  return lastFrameFence != nullptr && clientWaitSync(lastFrameFence, 0, 0) == GL_TIMEOUT_EXPIRED;
+}
+
+// The wait halfway through a frame's points (outside glBegin/glEnd). Where
+// the driver is still drawing the frame before, or was at the last halfway,
+// the half of this frame submitted so far is flushed first, so that it is
+// drawn while the second half is submitted: otherwise the driver, once done
+// with the frame before, sits idle until this frame's end (a still a day in
+// on three CPUs with three llvmpipe threads took 1.18-1.28 times as long as
+// with no wait at all, 1.02-1.04 with the flush). A flush holds no more in
+// flight: that half is queued either way, and is drawn and freed sooner.
+// Where the driver keeps up nothing is flushed: llvmpipe bins the rest of a
+// flushed frame into a scene of its own, which cost the calling thread 2-7
+// ms more a frame (3 to 15 threads). The last halfway counts too because
+// after a flushed frame only its second half is left to draw, often done by
+// the next halfway, and deciding on that alone dropped the flush every other
+// frame.
+static void waitHalfway() {
+  bool behind = lastFrameUnfinished();
+  if (behind || lastHalfwayBehind) glFlush();
+  lastHalfwayBehind = behind;
+  waitForLastFrame();
 }
 
 // The end of a frame on an unswapped surface: sent to the driver, with a
@@ -556,7 +586,7 @@ static void drawEveryPoint(const float* const slots[4], const float w[4]) {
     if (first == kPointCount / 2 && lastFrameInFlight) {
       // The same points in the same order: two batches draw what one does.
       glEnd();
-      waitForLastFrame();
+      waitHalfway();
       glBegin(GL_POINTS);
     }
     blendChunk(positions, first, slots, w);
@@ -585,7 +615,7 @@ static void drawShareOfPoints(const PointPlan& plan, const float* const slots[4]
     if (j >= kPointCount) break;
     if (!waited && j >= kPointCount / 2) {
       glEnd();
-      waitForLastFrame();
+      waitHalfway();
       glBegin(GL_POINTS);
       waited = true;
     }
@@ -741,6 +771,7 @@ void setPicturePath(PicturePath chosen) {
   path = chosen;
   pathDecided = false;
   forgetLastFrame();
+  lastHalfwayBehind = false;
   unswapped = false;
   keepAfterPresent = false;
   startsFlat = false;
