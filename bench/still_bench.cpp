@@ -6,7 +6,8 @@
 // seed 7 at 640x360 with --trail 40 (arg 0: stepped for 86,400 s, 41 frames
 // drawn; goal <= 1.10), and a full 2 s render at the tool's default
 // 1280x720, 120 frames (arg 1; goal <= 1.05). Reported: the median and the
-// best seconds of each, their ratios, the peak resident size of each (goal:
+// best seconds of each, the ratio of the medians, of the bests and the
+// median of the pairs' ratios, the peak resident size of each (goal:
 // at most one frame's + 64 MiB) and the CPUs the process may run on. The
 // runs inherit its CPU affinity and LP_NUM_THREADS: bench/run-all runs the
 // day in on three CPUs with three llvmpipe threads, and again on every CPU
@@ -97,6 +98,11 @@ void sample(benchmark::State& state, const std::vector<const char*>& waits, cons
   state.counters["cpus"] = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
   state.counters["ratio"] = median(seconds[0]) / median(seconds[1]);
   state.counters["ratio_min"] = minimum(seconds[0]) / minimum(seconds[1]);
+  // The median of each iteration's own ratio: the two runs of a pair are
+  // next to each other in time and share the machine's load.
+  std::vector<double> pairs;
+  for (size_t n = 0; n < seconds[0].size(); ++n) pairs.push_back(seconds[0][n] / seconds[1][n]);
+  state.counters["ratio_pairs"] = median(pairs);
 }
 
 void BM_StillWaits(benchmark::State& state) {
