@@ -107,7 +107,7 @@ static void drawEveryPoint(const float* const slots[4], const float w[4]) {
     if (first == kPointCount / 2 && frameBeforeInFlight()) {
       // The same points in the same order: two batches draw what one does.
       glEnd();
-      waitForFrameBefore();
+      waitHalfway();
       glBegin(GL_POINTS);
     }
     blendChunk(positions, first, slots, w);
@@ -134,7 +134,7 @@ static void drawShareOfPoints(const PointPlan& plan, const float* const slots[4]
     if (j >= kPointCount) break;
     if (!waited && j >= kPointCount / 2) {
       glEnd();
-      waitForFrameBefore();
+      waitHalfway();
       glBegin(GL_POINTS);
       waited = true;
     }

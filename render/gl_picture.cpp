@@ -44,6 +44,7 @@ static struct {
   PFNGLDELETESYNCPROC deleteSync = nullptr;
   GLsync lastFrameFence = nullptr;  // set at the end of the last frame where there are fences
   bool lastFrameInFlight = false;   // the last frame on the unswapped surface is not waited for yet
+  bool lastHalfwayBehind = false;   // the last halfway wait found the frame before it unfinished
 
   // The offscreen picture: an 8-bit framebuffer object, or 0 where frames go to the window.
   GLuint framebuffer = 0;
@@ -372,6 +373,33 @@ void waitForFrameBefore() {
   forgetLastFrame();
 }
 
+// Whether the driver is still drawing the last frame; false where there is
+// no fence to ask.
+static bool lastFrameUnfinished() {
+  return picture.lastFrameFence != nullptr &&
+         picture.clientWaitSync(picture.lastFrameFence, 0, 0) == GL_TIMEOUT_EXPIRED;
+}
+
+// Where the driver is still drawing the frame before, or was at the last
+// halfway, the half of this frame submitted so far is flushed first, so that
+// it is drawn while the second half is submitted: otherwise the driver, once
+// done with the frame before, sits idle until this frame's end (a still a day
+// in on three CPUs with three llvmpipe threads took 1.18-1.28 times as long
+// as with no wait at all, 1.02-1.04 with the flush). A flush holds no more in
+// flight: that half is queued either way, and is drawn and freed sooner.
+// Where the driver keeps up nothing is flushed: llvmpipe bins the rest of a
+// flushed frame into a scene of its own, which cost the calling thread 2-7 ms
+// more a frame (3 to 15 threads). The last halfway counts too because after
+// a flushed frame only its second half is left to draw, often done by the
+// next halfway, and deciding on that alone dropped the flush every other
+// frame.
+void waitHalfway() {
+  bool behind = lastFrameUnfinished();
+  if (behind || picture.lastHalfwayBehind) glFlush();
+  picture.lastHalfwayBehind = behind;
+  waitForFrameBefore();
+}
+
 void endFrame() {
   if (!picture.unswapped || picture.unswappedWait == UnswappedWait::kNone) {
     glFlush();
@@ -395,6 +423,7 @@ void setPicturePath(PicturePath chosen) {
   picture.path = chosen;
   picture.pathDecided = false;
   forgetLastFrame();
+  picture.lastHalfwayBehind = false;
   picture.unswapped = false;
   picture.keepAfterPresent = false;
   picture.startsFlat = false;

@@ -34,10 +34,12 @@ void setGlPictureLevel(uint8_t level);     // render.h's setPictureLevel, on the
 void restorePicture();   // draws the kept picture (or the flat level of a reset) over the whole viewport
 void keepPicture();      // takes the picture in the buffer being drawn as the next frame's start
 void endFrame();         // glFlush, or on an unswapped surface the frame's fence (and wait where no points waited)
-// Whether the frame before is still being drawn on an unswapped surface, and
-// the wait for it, which the points call halfway.
+// Whether the frame before is still being drawn on an unswapped surface; the
+// wait for it; and the wait the points make halfway (outside glBegin/glEnd),
+// which first flushes the half submitted where the driver is behind.
 bool frameBeforeInFlight();
 void waitForFrameBefore();
+void waitHalfway();
 // renderFrameToPresent's bookkeeping: whether this frame starts from a reset
 // on a double-buffered drawable (its picture is then kept only once it is
 // presented), and keepPresentedPicture's question and answer.

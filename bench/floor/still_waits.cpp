@@ -2,9 +2,12 @@
 // the command line, for bench/still_bench.cpp:
 //   quillora_still_waits none|every-frame|finish-halfway|frame-before-last STILL-ARGS...
 // "none" is the floor (nothing waited for, memory unbounded); the tool
-// itself is "frame-before-last". Otherwise the same program.
+// itself is "frame-before-last". Otherwise the same program, always drawing
+// with GL (the waits are the GL drawer's; on llvmpipe the tool would choose
+// its CPU drawer).
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frontends/still/options.h"
@@ -12,6 +15,7 @@
 #include "render/render_internal.h"
 
 int main(int argc, char** argv) {
+  setenv("QUILLORA_RENDERER", "gl", 1);
   static const struct {
     const char* name;
     UnswappedWait wait;
