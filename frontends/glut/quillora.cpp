@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
   // Without GLX freeglut can make no window: the show goes to a plain one.
   // The connection stays open for the life of the process, so that a server
   // that resets as its last client leaves cannot reset before freeglut's.
-  Display* first = XOpenDisplay(nullptr);
+  static Display* first = XOpenDisplay(nullptr);
   if (first != nullptr && !displayOffersGl(first)) runInPlainWindow(first, options.frameRate);
   openWindow();
   chooseDrawer();

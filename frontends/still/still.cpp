@@ -187,18 +187,22 @@ int runStill(const StillOptions& o, SurfaceChoice surface) {
   }
 
   // The screensaver's start-up, with the offscreen surface for the window
-  // and the seed for the wall clock.
-  if (!openOffscreen(o.width, o.height, surface, message, sizeof message)) return failRun();
-  // Named once nothing can fail before the show starts, so that a failed
-  // start says only what went wrong.
-  if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
-  // Where the context's GL is drawn on the CPU, the renderer's own CPU
-  // drawer draws instead, and the picture is read from it.
+  // and the seed for the wall clock. Where the context's GL is drawn on the
+  // CPU, or there is no GL to be had at all (no EGL), the renderer's own CPU
+  // drawer draws instead, and the picture is read from it; only the GL
+  // drawer, asked for by name, needs the surface.
   const char* setting = std::getenv("QUILLORA_RENDERER");
-  if (!settleDrawer(setting, offscreenRenderer(), CpuDelivery::kToFrontEnd, PixelOrder::kRgba)) {
+  DrawerSetting drawer = drawerSetting(setting);
+  if (drawer == DrawerSetting::kUnknown) {
     std::snprintf(message, sizeof message, "QUILLORA_RENDERER is '%.40s': it must be gl, software or empty", setting);
     return failRun();
   }
+  bool haveGl = openOffscreen(o.width, o.height, surface, message, sizeof message);
+  if (!haveGl && drawer == DrawerSetting::kGl) return failRun();
+  settleDrawer(setting, haveGl ? offscreenRenderer() : nullptr, CpuDelivery::kToFrontEnd, PixelOrder::kRgba);
+  // Named once nothing can fail before the show starts, so that a failed
+  // start says only what went wrong.
+  if (!o.seedGiven) std::fprintf(stderr, "quillora-still: seed %u\n", seed);
   // The surface is never swapped: it holds the picture from frame to frame.
   if (currentDrawer() == Drawer::kGl) drawInPlaceOnUnswappedSurface(lookUpOffscreenGl);
   virtualNowMs = 0;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# compare_still.sh LINUX_STILL COMMAND...
+# compare_still.sh LINUX_STILL COMMAND...   (QUILLORA_RENDERER=gl: both drawn by llvmpipe)
 # One still of the show, 25 s in with the last 4 frames drawn at 320x180,
 # by the arm64 build's quillora-still (COMMAND...: under the emulator) and by
 # the build for this machine (LINUX_STILL), compared.
 #
-# Where both draw with the project's own renderer, the picture is the same
-# bytes. Where GL draws them (Mesa's llvmpipe), it is Mesa's arithmetic that
+# Where both draw with the project's own CPU drawer (what each chooses on
+# llvmpipe), the picture is the same bytes. Where GL draws them
+# (QUILLORA_RENDERER=gl: Mesa's llvmpipe), it is Mesa's arithmetic that
 # places the points: Mesa is built for each CPU with that compiler's
 # defaults, which on arm64 fuse multiply-adds, so a point within an ulp of a
 # pixel's edge can land one pixel over, and blends round in their own ways.
@@ -18,8 +19,9 @@
 # must fall outside it, so that the bound tells the moments apart.
 set -u
 linux=$1; shift
-# "yes" where both stills are drawn by the project's own renderer: then every byte must agree.
-exact=no
+# "yes" where both stills are drawn by the project's own CPU drawer: then every byte must agree.
+exact=yes
+[ "${QUILLORA_RENDERER:-}" = gl ] && exact=no
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)

@@ -262,19 +262,29 @@ TEST(StillPicture, At25SecondsTheShellsCoverMostOfTheFrame) {
 // Mesa does not rasterise the two kinds of buffer bit for bit alike (a few
 // edge pixels of points come out a few levels apart), while a flipped, shifted
 // or wrongly formatted picture would differ in most of the burst's pixels.
+// The CPU drawer (the tool's choice on llvmpipe) draws the same bytes with
+// no GL to be had at all (no EGL).
 TEST(StillDeterminism, SameArgumentsGiveTheSameBytesAndEitherSurfaceTheSamePicture) {
   ScratchDir dir;
-  Started a = start(QUILLORA_STILL, stillArgs("7", "4", dir / "a.png"), errFile());
-  Started b = start(QUILLORA_STILL, stillArgs("7", "4", dir / "b.png"), errFile());
-  Started c = start(QUILLORA_STILL_FBO, stillArgs("7", "4", dir / "fbo.png"), errFile());
-  ToolRun ra = finish(a), rb = finish(b), rc = finish(c);
+  const std::vector<std::string> gl = {"QUILLORA_RENDERER=gl"};
+  Started a = start(QUILLORA_STILL, stillArgs("7", "4", dir / "a.png"), errFile(), gl);
+  Started b = start(QUILLORA_STILL, stillArgs("7", "4", dir / "b.png"), errFile(), gl);
+  Started c = start(QUILLORA_STILL_FBO, stillArgs("7", "4", dir / "fbo.png"), errFile(), gl);
+  Started d = start(QUILLORA_STILL, stillArgs("7", "4", dir / "cpu.png"), errFile());
+  Started e = start(QUILLORA_STILL, stillArgs("7", "4", dir / "no-egl.png"), errFile(),
+                    {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"});
+  ToolRun ra = finish(a), rb = finish(b), rc = finish(c), rd = finish(d), re = finish(e);
   ASSERT_EQ(ra.status, 0) << ra.err;
   ASSERT_EQ(rb.status, 0) << rb.err;
   ASSERT_EQ(rc.status, 0) << rc.err;
+  ASSERT_EQ(rd.status, 0) << rd.err;
+  ASSERT_EQ(re.status, 0) << re.err;
   EXPECT_EQ(withoutEstimate(ra.err), "") << "no progress or seed lines when the seed is given and stderr is a file";
+  EXPECT_EQ(withoutEstimate(re.err), "") << "nothing said of the missing EGL where it is not needed";
   std::string bytes = readBytes(dir / "a.png");
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_TRUE(bytes == readBytes(dir / "b.png")) << "two runs with the same arguments";
+  EXPECT_TRUE(readBytes(dir / "cpu.png") == readBytes(dir / "no-egl.png")) << "the CPU drawer with and without EGL";
   Image pbuffer = readPng(dir / "a.png"), fbo = readPng(dir / "fbo.png");
   ASSERT_EQ(pbuffer.rgb.size(), fbo.rgb.size());
   int lit = 0;
@@ -602,8 +612,11 @@ TEST(StillErrors, BadInputGivesOneLineAnExitStatusAndNoFile) {
       {"output in a missing directory", {"--seconds", "0", "--output", "#missing/x.png"}, 1,
        "missing/x.png': No such file or directory"},
       {"output is a directory", {"--seconds", "0", "--output", "#taken.png"}, 1, "taken.png': Is a directory"},
-      {"no EGL", {"--seconds", "0", "--size", "64x64", "--output", "@"}, 1, "no EGL with Mesa's surfaceless platform",
-       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"}},
+      {"no EGL, the GL drawer asked for", {"--seconds", "0", "--size", "64x64", "--output", "@"}, 1,
+       "no EGL with Mesa's surfaceless platform",
+       {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json", "QUILLORA_RENDERER=gl"}},
+      {"an unknown drawer", {"--seconds", "0", "--size", "64x64", "--output", "@"}, 1,
+       "QUILLORA_RENDERER is 'fast': it must be gl, software or empty", {"QUILLORA_RENDERER=fast"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -557,6 +557,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStart{"WindowIdBeyond32Bits", {"--window-id", "0x100000000"}, {}, "0x100000000"},
                       BadStart{"NoSuchWindow", {"--window-id", "0x1fffff0"}, {}, "0x1fffff0"},
                       BadStart{"VariableNotAnId", {"--root"}, {"XSCREENSAVER_WINDOW=preview"}, "XSCREENSAVER_WINDOW"},
+                      BadStart{"RendererUnknown", {}, {"QUILLORA_RENDERER=fast"}, "QUILLORA_RENDERER"},
                       BadStart{"VariableNamesNoWindow", {"-root"}, {"XSCREENSAVER_WINDOW=0x1fffff0"}, "0x1fffff0"},
                       BadStart{"NoDisplay", {"--root"}, {"DISPLAY="}, "display"}),
     [](const auto& info) { return std::string(info.param.name); });
