@@ -329,6 +329,11 @@ static bool startDrawer() {
   char setting[16] = "", renderer[256] = "";
   rendererAsked(setting, sizeof setting);
   bool webgl = askWebglRenderer(renderer, sizeof renderer);
+  if (!webgl && drawerSetting(setting) == DrawerSetting::kGl) {
+    // The choice would fall to the software renderer, which is not what was asked for.
+    showFailure("Quillora's WebGL renderer (?renderer=gl) needs WebGL, which this browser does not offer here.");
+    return false;
+  }
   bool throughWebgl = webglPresentAsked();
   settleDrawer(setting, webgl ? renderer : nullptr, throughWebgl ? CpuDelivery::kThroughGl : CpuDelivery::kToFrontEnd,
                PixelOrder::kRgba);
@@ -340,8 +345,8 @@ static bool startDrawer() {
     return putsPictures;
   }
   if (!makeContext()) {
-    showFailure(webgl || software ? "Quillora could not start WebGL in this browser."
-                                  : "Quillora's WebGL renderer (?renderer=gl) needs WebGL, which this browser does not offer here.");
+    showFailure(software ? "Quillora could not start WebGL for ?present=webgl in this browser."
+                         : "Quillora could not start WebGL in this browser.");
     std::fprintf(stderr, "quillora: no WebGL context\n");
     return false;
   }
