@@ -144,6 +144,12 @@ EM_JS(void, hideMessage, (), {
   document.getElementById("message").hidden = true;
 });
 static constexpr double kLostSeconds = 5.0;
+EM_JS(void, showPictureTooLarge, (int width, int height), {
+  var message = document.getElementById("message");
+  message.textContent = "Quillora's software renderer cannot hold a picture of " + width + "\u00d7" + height +
+                        " pixels in this browser.";
+  message.hidden = false;
+});
 
 // Whether index.html loaded the module whose CPU drawer has WebAssembly's
 // 128-bit vectors (quillora.js) or the one without (quillora-nosimd.js).
@@ -199,6 +205,19 @@ static void present() {
   if (picture.pixels != nullptr) putPicture(picture.pixels, picture.width, picture.height);
 }
 
+// The CPU drawer makes its picture as the canvas is sized, the memory
+// growing for it; where it cannot (the browser gives no more memory, or a
+// side beyond 16384 pixels) nothing is drawn, and the page says so until
+// the canvas has a size it can hold.
+static bool pictureMissing = false;
+static void sayWhetherPictureFits(int width, int height) {
+  bool missing = currentDrawer() == Drawer::kCpu && width > 0 && height > 0 && finishedCpuPicture().pixels == nullptr;
+  if (missing == pictureMissing) return;
+  pictureMissing = missing;
+  if (missing) showPictureTooLarge(width, height);
+  else hideMessage();
+}
+
 // The canvas's buffer follows its size on the page (a window resized, full
 // screen entered or left, the page zoomed), and points stay 6 CSS pixels.
 static void followPageSize() {
@@ -213,9 +232,7 @@ static void followPageSize() {
   drawnHeight = height;
   emscripten_set_canvas_element_size(kCanvas, width, height);
   resizeShow(width, height);
-  // The memory grows for a larger picture, up to what the browser gives.
-  if (currentDrawer() == Drawer::kCpu && width > 0 && height > 0 && finishedCpuPicture().pixels == nullptr)
-    showFailure("The picture at this size does not fit in the memory this browser gives the page.");
+  sayWhetherPictureFits(width, height);
 }
 
 // With ?fps, the second just past, in the corner: the page knows no CPU time.
@@ -245,7 +262,8 @@ static EM_BOOL onAnimationFrame(double, void*) {
     followPageSize();
     double start = emscripten_get_now();
     // A loss during the frame (the GPU reset under it) leaves it undrawn.
-    if (idleShow(present) && !contextLost()) reportFrame(emscripten_get_now() - start);
+    if (pictureMissing) idleShowUndrawn(0);
+    else if (idleShow(present) && !contextLost()) reportFrame(emscripten_get_now() - start);
   }
   showFrameRateOnce();
   reportIdle(pressEndsShow(), stepCount);  // as the input handlers see it until the next idle call

@@ -275,7 +275,7 @@ def case_scaled(browser, _server, args):
 NO_SIMD = "WebAssembly.validate = function () { return false; };"
 
 
-def case_software(browser, _server, args):
+def case_software(browser, server, args):
     # The software renderer's arithmetic is the same in WebAssembly as on
     # x86-64: the stepped page at the still's seed, size and moment is its
     # picture byte for byte, whichever module draws and however the picture
@@ -319,6 +319,19 @@ def case_software(browser, _server, args):
     check(memory > 64 << 20, f"the memory grew past 64 MB, to {memory / (1 << 20):.0f} MB")
     check((w, h) == (2 * width, 2 * height) and page == still and lit_pixels(page) > 0,
           f"at devicePixelRatio 2 the {w}x{h} page is the still byte for byte ({lit_pixels(page)} pixels lit)")
+
+    # A canvas of more than 16384 device pixels a side (640x360 at
+    # devicePixelRatio 30) has no picture: the page says so and draws
+    # nothing; back at a size it can hold, it draws again and says nothing.
+    session = browser.open_page(server.url("index.html?seed=3"), 640, 360, scale=30)
+    said = wait_until("a line on the picture's size", PAGE_SECONDS,
+                      lambda: (lambda text: text != "Loading…" and text)(shown_message(browser, session)))
+    drawn = frames(browser, session)
+    check("19200×10800" in said and drawn == 0, f"at 19200x10800 the page says {said!r} and drew {drawn} frames")
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {"width": 640, "height": 360, "deviceScaleFactor": 1, "mobile": False}, session)
+    wait_frames(browser, session, 3, "frames at 640x360")
+    check(shown_message(browser, session) == "", "at 640x360 it draws and says nothing")
 
 
 # A GPU's renderer, as WEBGL_debug_renderer_info names one: what the page
