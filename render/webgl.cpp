@@ -12,6 +12,10 @@
 // one frame to the next, so every frame is drawn in place on the one before,
 // as on a desktop surface whose swap copies. Nothing is ever cleared.
 //
+// Where the CPU drawer draws and its pictures are to go through WebGL (the
+// page's ?present=webgl; the page puts them on a 2D canvas otherwise), each
+// finished picture is one texture upload and one quad over the canvas.
+//
 // Implements the GL drawer of drawers.h for render.cpp, and picturePath; the
 // desktop's offscreen picture and its swap proof have no meaning here.
 

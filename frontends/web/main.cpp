@@ -7,12 +7,13 @@
 //
 // Who draws: the browser's WebGL on a GPU; the renderer's own CPU drawer
 // where WebGL is itself drawn on the CPU (SwiftShader, as Chrome draws WebGL
-// without GPU access, where it runs more than ten times faster) or missing
-// altogether. ?renderer=gl or ?renderer=software forces either. The CPU
-// drawer's pictures go onto a 2D canvas with putImageData: with nothing of
-// WebGL in between, each frame costs the browser less than a texture upload
-// and a quad (docs/performance.md), and the page draws without WebGL too.
-// ?present=webgl sends them through WebGL instead, for measuring the two.
+// without GPU access: there the CPU drawer makes seven times the frames at a
+// twentieth of the CPU a frame) or is missing altogether. ?renderer=gl or
+// ?renderer=software forces either. The CPU drawer's pictures go onto a 2D
+// canvas with putImageData: as many frames as through a WebGL texture and
+// quad, for a quarter less CPU in all (docs/performance.md), and the page
+// draws without WebGL too. ?present=webgl sends them through WebGL instead,
+// for measuring the two.
 //
 // One idle call per animation frame: the browser calls back once per display
 // refresh (and not at all for a hidden tab), and the page's main thread must

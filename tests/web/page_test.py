@@ -309,8 +309,9 @@ def case_software(browser, server, args):
 
     # At devicePixelRatio 2 on a page of 1280x720 CSS pixels: 2560x1440 device
     # pixels, points of 12, against the still of that size standing for the
-    # 1280x720 screen. The picture (14.7 MB) and its points' squares (9.6 MB)
-    # do not fit beside the stores in the first 64 MB: the memory grows.
+    # 1280x720 screen. The picture (14.1 MiB) and its points' squares (9.2
+    # MiB) do not fit beside the stores (42 MiB) in the first 64 MiB: the
+    # memory grows.
     width, height, seed, frames_wanted = 1280, 720, 20240601, 30
     stills = start_stills(args.still, f"{2 * width}x{2 * height}",
                           {"same": (seed, "0.505", ["--as-seen-on", f"{width}x{height}"])})
@@ -319,7 +320,7 @@ def case_software(browser, server, args):
     w, h, page = browser.canvas_rgb(session)
     browser.close_page(session)
     still = stills()["same"]
-    check(memory > 64 << 20, f"the memory grew past 64 MB, to {memory / (1 << 20):.0f} MB")
+    check(memory > 64 << 20, f"the memory grew past 64 MiB, to {memory / (1 << 20):.0f} MiB")
     check((w, h) == (2 * width, 2 * height) and page == still and lit_pixels(page) > 0,
           f"at devicePixelRatio 2 the {w}x{h} page is the still byte for byte ({lit_pixels(page)} pixels lit)")
 
