@@ -70,15 +70,17 @@ EM_JS(void, rendererAsked, (char* setting, int size), {
 EM_JS(bool, webglPresentAsked, (), { return Module.presentAsked === "webgl"; });
 EM_JS(bool, frameRateAsked, (), { return !!Module.frameRateAsked; });
 
-// The renderer of this browser's WebGL, unmasked where it says it
-// (WEBGL_debug_renderer_info; browsers that drop the extension give it as
-// RENDERER), asked of a canvas of its own, whose context is let go at once:
-// the show's canvas can then still take a 2D context. False without WebGL.
+// The renderer of this browser's WebGL, asked of a canvas of its own, whose
+// context is let go at once: the show's canvas can then still take a 2D
+// context. Where RENDERER is masked ("WebKit WebGL": Chrome, Safari),
+// WEBGL_debug_renderer_info unmasks it; Firefox gives it as RENDERER and
+// warns of the extension. False without WebGL.
 EM_JS(bool, askWebglRenderer, (char* name, int size), {
   var gl = document.createElement("canvas").getContext("webgl");
   if (!gl) return false;
-  var info = gl.getExtension("WEBGL_debug_renderer_info");
-  var renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || "");
+  var renderer = String(gl.getParameter(gl.RENDERER) || "");
+  var info = /^WebKit/.test(renderer) ? gl.getExtension("WEBGL_debug_renderer_info") : null;
+  if (info) renderer = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL) || "");
   var lose = gl.getExtension("WEBGL_lose_context");
   if (lose) lose.loseContext();
   stringToUTF8(renderer, name, size);
@@ -377,13 +379,14 @@ int main() {
   uint32_t seed = seedGiven >= 0 ? static_cast<uint32_t>(seedGiven) : platformWallSeconds();
   showSeed(seed);
   if (!startDrawer()) return 1;
-  if (frameRateAsked()) showFrameRate(FrameRateShown::kReportOnly);
   // The world build is all of beginShow here (one thread); finishShow then
   // compiles the shaders, where WebGL draws, and has nothing to wait for.
   double start = emscripten_get_now();
   beginShow(seed);
   reportBuild(emscripten_get_now() - start);
   finishShow();
+  // Counted from the clock's start, which finishShow makes.
+  if (frameRateAsked()) showFrameRate(FrameRateShown::kReportOnly);
   followPageSize();
 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
