@@ -29,7 +29,7 @@ usage: page_test.py CASE --chromium PATH --page DIR [--stepped DIR --still PATH]
               its steps go on, and once the context is back draws the show again
   explains    opened as a file it says how to serve it, in the README's words;
               it says "Loading…" until its first frame, and a sentence where
-              its program does not arrive or JavaScript is off
+              its program does not arrive, or WebAssembly or JavaScript is off
   address     ?seed= read as a whole number with any leading zeros, 0..4294967295,
               ?renderer= as gl, software or nothing; anything else named on the
               page in a few dozen characters at most
@@ -660,6 +660,12 @@ def case_explains(browser, server, args):
         check("did not load" in said, f"without quillora.wasm the page says {said!r}")
     finally:
         bare.close()
+
+    # A browser without WebAssembly at all: a sentence too.
+    session = browser.open_page(server.url("index.html?seed=11"), 320, 180, first_script="delete window.WebAssembly;")
+    said = wait_until("a message without WebAssembly", PAGE_SECONDS,
+                      lambda: (lambda text: text != "Loading…" and text)(shown_message(browser, session)))
+    check("did not load" in said and "wasm" in said, f"without WebAssembly the page says {said!r}")
 
     # JavaScript turned off: a sentence from the page's HTML alone.
     target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
