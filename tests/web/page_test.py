@@ -134,8 +134,8 @@ def stepped_page(browser, args, query, width, height, scale=1, first_script=None
         session = browser.open_page(stepped.url(f"index.html?{query}"), width, height, scale, first_script)
         # Its program may also stop (Emscripten's abort: out of memory, say).
         wait_until(f"the stepped page's last frame ({query})", 600, lambda: browser.evaluate(
-            session, "window.quilloraSteppedDone === true || Module.aborted === true"), interval=0.5)
-        if browser.evaluate(session, "Module.aborted === true"):
+            session, "window.quilloraSteppedDone === true || (window.Module && Module.aborted) === true"), interval=0.5)
+        if browser.evaluate(session, "(window.Module && Module.aborted) === true"):
             raise RuntimeError(f"the stepped page ({query}) stopped: {shown_message(browser, session)!r}")
         return session, stepped.asked
     finally:
