@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The web page in headless Chromium (WebGL on SwiftShader) against quillora
-(OpenGL on llvmpipe, under Xvfb), at the same size on the same CPUs, side by
-side: frames per second, main-thread milliseconds per frame, CPU of every
-process and thread per frame, and start-up to the first frame. Prints the
-figures; checks nothing.
+(under Xvfb, whose GL is llvmpipe), at the same size on the same CPUs, side
+by side: frames per second, main-thread milliseconds per frame, CPU of every
+process and thread per frame, and start-up to the first frame. The page is
+measured with each of its ways of drawing: its software renderer (chosen by
+itself on SwiftShader) putting its pictures on a 2D canvas, the same through
+WebGL (?present=webgl), the same without WebAssembly SIMD (the browser made
+to say it has none), and WebGL drawing (?renderer=gl). Prints the figures;
+checks nothing.
 
 usage: bench/web_bench.py RELEASE_BUILD WEB_BUILD [--size WxH] [--seconds S] [--runs N]
   RELEASE_BUILD  a Release build with the benchmarks (bin/quillora and the
@@ -44,11 +48,21 @@ def session_cpu_seconds(session_id):
     return total / TICKS
 
 
-def page_run(chromium, folder, width, height, seconds):
+# The page's ways of drawing: name → (address, script run before the page's own).
+PAGE_WAYS = {
+    "software, 2D canvas": ("", None),
+    "software, through WebGL": ("&present=webgl", None),
+    "software, no SIMD": ("", "WebAssembly.validate = function () { return false; };"),
+    "WebGL": ("&renderer=gl", None),
+}
+
+
+def page_run(chromium, folder, width, height, seconds, way):
     server = Server(folder)
     browser = Chromium(chromium)
+    query, first = PAGE_WAYS[way]
     try:
-        session = browser.open_page(server.url("index.html?seed=20240601"), width, height)
+        session = browser.open_page(server.url("index.html?seed=20240601" + query), width, height, first_script=first)
         browser.call("Performance.enable", {}, session)
         wait_until("the first frame", 300, lambda: browser.evaluate(session, "window.quillora && window.quillora.frames > 0"))
         startup = browser.evaluate(session, "[window.quillora.firstFrameMs, window.quillora.buildMs]")
@@ -118,28 +132,32 @@ def main():
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
     print(f"cores: {os.cpu_count()}; load average: {open('/proc/loadavg').read().split()[:3]}")
-    page, native, native_startup = [], [], []
-    for run in range(args.runs):  # alternating, so that both see the same load
-        page.append(page_run(args.chromium, os.path.join(args.web, "page"), width, height, args.seconds))
+    page = {way: [] for way in PAGE_WAYS}
+    native, native_startup = [], []
+    for run in range(args.runs):  # alternating, so that all see the same load
+        for way in PAGE_WAYS:
+            page[way].append(page_run(args.chromium, os.path.join(args.web, "page"), width, height, args.seconds, way))
+            print(f"run {run + 1}: page, {way}: {page[way][-1]}", flush=True)
         native.append(quillora_run(args.release, width, height, args.seconds))
         native_startup.append(quillora_startup(args.release, width, height))
-        print(f"run {run + 1}: page {page[-1]}; quillora {native[-1]}, start-up {native_startup[-1]:.3f} s", flush=True)
+        print(f"run {run + 1}: quillora {native[-1]}, start-up {native_startup[-1]:.3f} s", flush=True)
     median = lambda runs, key: statistics.median(r[key] for r in runs)  # noqa: E731
     print(f"load average: {open('/proc/loadavg').read().split()[:3]}")
-    print(f"\n{args.size}, medians of {args.runs} runs of {args.seconds:g} s")
-    print("| figure | page, Chromium on SwiftShader | quillora, llvmpipe | page / quillora |")
-    print("| --- | --- | --- | --- |")
-    rows = [("frames per second", median(page, "fps"), median(native, "fps"), "{:.1f}"),
-            ("main thread per frame (the idle call; quillora: its whole main thread)", median(page, "main_ms"),
-             median(native, "main_ms"), "{:.1f} ms"),
-            ("CPU of every process and thread per frame", median(page, "cpu_ms"), median(native, "cpu_ms"), "{:.1f} ms")]
-    for name, ours, theirs, form in rows:
-        print(f"| {name} | {form.format(ours)} | {form.format(theirs)} | {ours / theirs:.2f} |")
-    print(f"| renderer main thread per frame (Chromium's TaskDuration) | {median(page, 'task_ms'):.1f} ms | — | — |")
-    print(f"| start-up to the first frame | {median(page, 'first_frame_s'):.3f} s (navigation to frame) | "
-          f"{statistics.median(native_startup):.3f} s (exec to frame) | "
-          f"{median(page, 'first_frame_s') / statistics.median(native_startup):.2f} |")
-    print(f"| world build, one thread in the page | {median(page, 'build_s') * 1000:.0f} ms | — | — |")
+    print(f"\n{args.size}, medians of {args.runs} runs of {args.seconds:g} s; the page in Chromium on SwiftShader")
+    print("| figure | " + " | ".join(f"page, {way}" for way in PAGE_WAYS) + " | quillora |")
+    print("| --- " * (len(PAGE_WAYS) + 2) + "|")
+
+    def row(name, key, form, theirs=None):
+        cells = [form.format(median(page[way], key)) for way in PAGE_WAYS]
+        print(f"| {name} | " + " | ".join(cells) + f" | {form.format(theirs) if theirs is not None else '—'} |")
+    row("frames per second", "fps", "{:.1f}", median(native, "fps"))
+    row("main thread per frame (the idle call; quillora: its whole main thread)", "main_ms", "{:.1f} ms",
+        median(native, "main_ms"))
+    row("renderer main thread per frame (Chromium's TaskDuration)", "task_ms", "{:.1f} ms")
+    row("CPU of every process and thread per frame", "cpu_ms", "{:.1f} ms", median(native, "cpu_ms"))
+    row("start-up to the first frame (page: navigation; quillora: exec)", "first_frame_s", "{:.3f} s",
+        statistics.median(native_startup))
+    row("world build, one thread in the page", "build_s", "{:.3f} s")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,10 @@
 // one frame to the next, so every frame is drawn in place on the one before,
 // as on a desktop surface whose swap copies. Nothing is ever cleared.
 //
+// Where the CPU drawer draws and its pictures are to go through WebGL (the
+// page's ?present=webgl; the page puts them on a 2D canvas otherwise), each
+// finished picture is one texture upload and one quad over the canvas.
+//
 // Implements the GL drawer of drawers.h for render.cpp, and picturePath; the
 // desktop's offscreen picture and its swap proof have no meaning here.
 
@@ -34,6 +38,11 @@ static GLuint positionBuffer = 0, colorBuffer = 0, quadBuffer = 0;
 static GLint pointPosition = -1, pointColor = -1, pointView = -1, pointProjection = -1, pointSizeUniform = -1;
 static GLint quadCorner = -1, quadColor = -1;
 static bool colorsUploaded = false;  // pointColors are written by the world build, after setFixedGlState
+// The CPU drawer's picture, where it draws (glShowCpuPicture): made at its
+// first picture on each context; 0 until then.
+static GLuint cpuPictureProgram = 0, cpuTexture = 0;
+static GLint cpuPictureCorner = -1;
+static int cpuTextureWidth = 0, cpuTextureHeight = 0;  // the texture's size as last given
 
 // Each monitor's projection (the layout is render.cpp's FrameShape).
 static float projections[kMaxMonitors][16];
@@ -82,6 +91,28 @@ precision mediump float;
 #endif
 uniform vec4 color;
 void main() { gl_FragColor = color; }
+)";
+
+// The CPU drawer's picture: the quad's corner (−1..1) to texture
+// coordinates, rows from the top.
+static const char kPictureVertexShader[] = R"(
+attribute vec2 corner;
+varying vec2 place;
+void main() {
+  place = vec2(0.5 + 0.5 * corner.x, 0.5 - 0.5 * corner.y);
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+static const char kPictureFragmentShader[] = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D picture;
+varying vec2 place;
+void main() { gl_FragColor = texture2D(picture, place); }
 )";
 
 // One shader, or 0 with its log on stderr (the browser's console).
@@ -142,6 +173,7 @@ void glSetFixedState(const FrameShape&) {
   glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
   glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
   colorsUploaded = false;
+  cpuPictureProgram = cpuTexture = 0;  // a new context (or one given back) has neither
 
   glEnable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
@@ -261,5 +293,44 @@ void glKeepPresentedPicture(const FrameShape&) {}
 // The CPU drawer's picture as WebGL takes it: RGBA, rows from the top.
 PixelOrder glPixelOrder() { return PixelOrder::kRgba; }
 
-// Not yet: the page draws with WebGL.
-void glShowCpuPicture(const CpuPicture&) {}
+// The CPU drawer's finished picture over the whole canvas: uploaded into a
+// texture of its own size (WebGL takes any size without mipmaps, clamped at
+// the edges) and drawn as one quad, blending off, one texel per pixel at
+// nearest. The picture's first row is the texture's first, which GL puts at
+// the bottom, so the quad's texture rows run from its top: each pixel's
+// centre samples the centre of its own texel.
+static void makeCpuPictureObjects() {
+  cpuPictureProgram = link(kPictureVertexShader, kPictureFragmentShader);
+  cpuPictureCorner = glGetAttribLocation(cpuPictureProgram, "corner");
+  glUseProgram(cpuPictureProgram);
+  glUniform1i(glGetUniformLocation(cpuPictureProgram, "picture"), 0);
+  glGenTextures(1, &cpuTexture);
+  glBindTexture(GL_TEXTURE_2D, cpuTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // rows of whole pixels: no padding between them
+  cpuTextureWidth = cpuTextureHeight = 0;
+}
+
+void glShowCpuPicture(const CpuPicture& picture) {
+  if (picture.pixels == nullptr) return;
+  if (cpuTexture == 0) makeCpuPictureObjects();
+  glBindTexture(GL_TEXTURE_2D, cpuTexture);
+  if (picture.width != cpuTextureWidth || picture.height != cpuTextureHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    cpuTextureWidth = picture.width;
+    cpuTextureHeight = picture.height;
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels);
+  glViewport(0, 0, picture.width, picture.height);
+  glDisable(GL_BLEND);
+  glUseProgram(cpuPictureProgram);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+  glEnableVertexAttribArray(cpuPictureCorner);
+  glVertexAttribPointer(cpuPictureCorner, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDisableVertexAttribArray(cpuPictureCorner);
+  glEnable(GL_BLEND);
+}

@@ -67,7 +67,8 @@ wanted="SHA256SUMS quillora-$version-1.aarch64.rpm quillora-$version-1.x86_64.rp
 [ "$(cd "$two/dist" && ls | sort | tr '\n' ' ')" = "$made" ] || fail "the second dist/ holds $(cd "$two/dist" && ls | tr '\n' ' ')"
 # The web zip: the page and the README that says how to serve it.
 web=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$one/dist/quillora-web.zip" 2>&1)
-[ "$web" = "index.html quillora.js quillora.wasm README.txt" ] || fail "quillora-web.zip holds $web"
+[ "$web" = "index.html quillora.js quillora.wasm quillora-nosimd.js quillora-nosimd.wasm README.txt" ] ||
+  fail "quillora-web.zip holds $web"
 
 for name in $made; do
   [ "$name" = SHA256SUMS ] && continue  # its sums are compared below

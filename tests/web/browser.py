@@ -170,14 +170,17 @@ class Chromium:
             raise RuntimeError(f"{method}: {answer['error'].get('message')}")
         return answer.get("result", {})
 
-    def open_page(self, url, width, height, scale=1):
+    def open_page(self, url, width, height, scale=1, first_script=None):
         """A new tab of width × height CSS pixels at device scale (devicePixelRatio)
-        scale showing url; returns its session."""
+        scale showing url; returns its session. first_script, where given,
+        runs in the page before any of its own (a browser made to differ)."""
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         self.call("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False}, session)
         self.call("Page.enable", {}, session)
+        if first_script is not None:
+            self.call("Page.addScriptToEvaluateOnNewDocument", {"source": first_script}, session)
         self.call("Page.navigate", {"url": url}, session)
         return session
 

@@ -5,11 +5,21 @@ HTTP from 127.0.0.1, driven through the DevTools protocol.
 usage: page_test.py CASE --chromium PATH --page DIR [--stepped DIR --still PATH]
   live        the canvas covers the page at device pixels, is lit and moves;
               the seed is the wall clock's and the page links to it
-  like-still  the page on the stepped clock (?frames=120) shows what
-              quillora-still renders for the same seed (one above 2^31), size
-              and moment
-  scaled      at devicePixelRatio 2 the stepped page shows the still of twice
-              its size standing for its own: points of 6 CSS pixels, 12 device pixels
+  like-still  the page drawn by WebGL (?renderer=gl) on the stepped clock
+              (?frames=120) shows what quillora-still renders for the same seed
+              (one above 2^31), size and moment, within the rasterisers' bound
+  scaled      the same at devicePixelRatio 2 against the still of twice its
+              size standing for its own: points of 6 CSS pixels, 12 device pixels
+  software    the page drawn by its software renderer shows quillora-still's
+              picture byte for byte, with WebAssembly SIMD and without, put
+              on a 2D canvas and through WebGL, at devicePixelRatio 2 on a
+              canvas that outgrows the first memory; and nearer the WebGL
+              page's picture than llvmpipe's is
+  choice      the software renderer where WebGL is SwiftShader or missing, WebGL
+              where it names a GPU; ?renderer=gl and ?renderer=software force
+              either; ?renderer=gl without WebGL says so
+  fps         ?fps: once a second the frame rate and the renderer in a corner,
+              60 frames a second on the stepped clock, also in full screen
   input       full screen on a key; in it a key before arming is ignored and
               one after ends it, a repeated pointer position does not, a new one does
   hidden      a hidden page draws no frames, and draws again when shown; told
@@ -19,14 +29,16 @@ usage: page_test.py CASE --chromium PATH --page DIR [--stepped DIR --still PATH]
               its steps go on, and once the context is back draws the show again
   explains    opened as a file it says how to serve it, in the README's words;
               it says "Loading…" until its first frame, and a sentence where
-              its program does not arrive, where WebGL or JavaScript is off
-  address     ?seed= read as a whole number with any leading zeros, 0..4294967295;
-              anything else named on the page in a few dozen characters at most
+              its program does not arrive, or WebAssembly or JavaScript is off
+  address     ?seed= read as a whole number with any leading zeros, 0..4294967295,
+              ?renderer= as gl, software or nothing; anything else named on the
+              page in a few dozen characters at most
 """
 
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -91,15 +103,18 @@ def shown_message(browser, session):
 
 def start_stills(still, size, pictures):
     """quillora-still's pictures, started side by side: name → (seed,
-    seconds, more arguments). Returns a function that waits for them and
-    gives name → RGB bytes."""
+    seconds, more arguments[, QUILLORA_RENDERER]). The still tool draws with
+    the software renderer here (its GL is llvmpipe) unless told "gl".
+    Returns a function that waits for them and gives name → RGB bytes."""
     tmp = tempfile.mkdtemp(prefix="quillora-web-still-")
 
     def png(name):
         return os.path.join(tmp, name.replace(" ", "-") + ".png")
-    running = {name: subprocess.Popen([still, "--seed", str(seed), "--seconds", at, "--size", size, *more,
-                                       "--output", png(name)])
-               for name, (seed, at, more) in pictures.items()}
+
+    def start(name, seed, at, more, renderer=""):
+        return subprocess.Popen([still, "--seed", str(seed), "--seconds", at, "--size", size, *more, "--output", png(name)],
+                                env=dict(os.environ, QUILLORA_RENDERER=renderer))
+    running = {name: start(name, *picture) for name, picture in pictures.items()}
 
     def collect():
         try:
@@ -111,16 +126,28 @@ def start_stills(still, size, pictures):
     return collect
 
 
-def stepped_picture(browser, args, query, width, height, scale=1):
-    """The stepped page's canvas once its last frame is drawn."""
+def stepped_page(browser, args, query, width, height, scale=1, first_script=None):
+    """The stepped page's session once its last frame is drawn, and the
+    files it asked for."""
     stepped = Server(args.stepped)
     try:
-        session = browser.open_page(stepped.url(f"index.html?{query}"), width, height, scale)
-        wait_until(f"the stepped page's last frame ({query})", 600,
-                   lambda: browser.evaluate(session, "window.quilloraSteppedDone === true"), interval=0.5)
-        return browser.canvas_rgb(session)
+        session = browser.open_page(stepped.url(f"index.html?{query}"), width, height, scale, first_script)
+        # Its program may also stop (Emscripten's abort: out of memory, say).
+        wait_until(f"the stepped page's last frame ({query})", 600, lambda: browser.evaluate(
+            session, "window.quilloraSteppedDone === true || (window.Module && Module.aborted) === true"), interval=0.5)
+        if browser.evaluate(session, "(window.Module && Module.aborted) === true"):
+            raise RuntimeError(f"the stepped page ({query}) stopped: {shown_message(browser, session)!r}")
+        return session, stepped.asked
     finally:
         stepped.close()
+
+
+def stepped_picture(browser, args, query, width, height, scale=1):
+    """The stepped page's canvas once its last frame is drawn."""
+    session, _ = stepped_page(browser, args, query, width, height, scale)
+    picture = browser.canvas_rgb(session)
+    browser.close_page(session)
+    return picture
 
 
 def like(page, still, others, most_differing, largest_mean):
@@ -161,11 +188,15 @@ def case_live(browser, server, _args):
         lit = lit_pixels(browser.canvas_rgb(session)[2])
         check(False, f"the canvas is lit: only {lit} of {w * h} pixels")
     _, _, first = browser.canvas_rgb(session)
-    drawn = frames(browser, session)
+    drawn, stepped = frames(browser, session), steps(browser, session)
+    # A second of the show's time and five frames at least: frames come 60
+    # times a second from the software renderer, one or two from WebGL on
+    # SwiftShader.
     wait_frames(browser, session, drawn + 5, "five more frames")
+    wait_until("a second of the show's steps", PAGE_SECONDS, lambda: steps(browser, session) >= stepped + 60)
     _, _, later = browser.canvas_rgb(session)
     moved = differing_pixels(first, later)
-    check(moved >= w * h // 200, f"the picture moves: {moved} pixels changed over five frames")
+    check(moved >= w * h // 200, f"the picture moves: {moved} pixels changed over a second")
 
     # At twice the device pixels the buffer doubles, and a frame is still drawn.
     session2 = browser.open_page(server.url(f"index.html?seed={seed}"), width, height, scale=2)
@@ -183,25 +214,40 @@ def case_like_still(browser, _server, args):
     # Frame 120 is due at 2000 ms; the still tool's picture at 2.005 s is the
     # one on its surface once the clock has to pass 2005 ms, frame 120. The
     # other seed and the frame before are what a wrong seed or a clock one
-    # frame off would show.
+    # frame off would show. The still tool draws with the software renderer
+    # here, and with llvmpipe's GL when told to.
     stills = start_stills(args.still, f"{width}x{height}",
                           {"same": (seed, "2.005", []), "other seed": (seed - 1, "2.005", []),
-                           "frame before": (seed, "1.99", [])})
-    w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}", width, height)
+                           "frame before": (seed, "1.99", []), "llvmpipe": (seed, "2.005", [], "gl")})
+    session, _ = stepped_page(browser, args, f"seed={seed}&frames={frames_wanted}&renderer=gl", width, height)
+    drawer = browser.evaluate(session, "window.quillora.drawer")
+    w, h, page = browser.canvas_rgb(session)
     pictures = stills()
+    check(drawer == "gl", f"?renderer=gl draws with WebGL ({drawer!r})")
     check((w, h) == (width, height), f"the stepped page's canvas is {w}x{h}")
-    # SwiftShader and llvmpipe place the same points through the same float
-    # matrices and add the same colours; they can part only where a point's
-    # square edge falls within a rounding of a pixel's centre, and in how each
-    # rounds a blend to 8 bits. For scale, llvmpipe and softpipe differ in 120
-    # of these 57,600 pixels. When this was written the page and the still
-    # differed in 81 pixels, by 0.019 levels a channel on the mean; the still
-    # of the frame before differs from the still by 0.139 levels (in only 111
-    # pixels: this early the burst is small) and another seed's in some 1,450
-    # pixels. So the mean is held to 0.05, under half a frame's change and
-    # near three times what the two rasterisers make of the same frame.
+    # SwiftShader and the software renderer place the same points through the
+    # same float matrices and add the same colours; they can part only where
+    # a point's square edge falls within a rounding of a pixel's centre, and
+    # in how each rounds a blend to 8 bits. For scale, llvmpipe and softpipe
+    # differ in 120 of these 57,600 pixels. When this was written the page
+    # and llvmpipe's still differed in 81 pixels, by 0.019 levels a channel on
+    # the mean; the still of the frame before differs from the still by 0.139
+    # levels (in only 111 pixels: this early the burst is small) and another
+    # seed's in some 1,450 pixels. So the mean is held to 0.05, under half a
+    # frame's change and near three times what two rasterisers make of the
+    # same frame.
     like(page, pictures["same"], {"other seed": pictures["other seed"], "frame before": pictures["frame before"]},
          most_differing=600, largest_mean=0.05)
+    # The software renderer rounds a blend as SwiftShader and GPUs do, where
+    # llvmpipe rounds colour and alpha to 8 bits first and fades the faintest
+    # level away: its picture is the nearer of the two to the WebGL page's.
+    ours, theirs = pictures["same"], pictures["llvmpipe"]
+    print(f"   against the WebGL page: the software renderer's still {differing_pixels(page, ours)} pixels, "
+          f"{mean_difference(page, ours):.4f} levels; llvmpipe's {differing_pixels(page, theirs)} pixels, "
+          f"{mean_difference(page, theirs):.4f} levels")
+    check(mean_difference(page, ours) < mean_difference(page, theirs) and
+          differing_pixels(page, ours) < differing_pixels(page, theirs),
+          "the software renderer's still is nearer the WebGL page's picture than llvmpipe's")
 
 
 def case_scaled(browser, _server, args):
@@ -216,7 +262,8 @@ def case_scaled(browser, _server, args):
     stills = start_stills(args.still, f"{2 * width}x{2 * height}",
                           {"same": (seed, "0.505", ["--as-seen-on", f"{width}x{height}"]),
                            "6-pixel points": (seed, "0.505", [])})
-    w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}", width, height, scale=2)
+    w, h, page = stepped_picture(browser, args, f"seed={seed}&frames={frames_wanted}&renderer=gl", width, height,
+                                 scale=2)
     pictures = stills()
     check((w, h) == (2 * width, 2 * height), f"the stepped page's canvas at devicePixelRatio 2 is {w}x{h}")
     # Points of twice the side have twice the edge on which the rasterisers
@@ -224,6 +271,167 @@ def case_scaled(browser, _server, args):
     # page and the still differed in 133 pixels, by 0.005 levels on the mean;
     # the still of 6-pixel points in 415 pixels, by 0.32 levels.
     like(page, pictures["same"], {"6-pixel points": pictures["6-pixel points"]}, most_differing=1200, largest_mean=0.05)
+
+
+# Where the browser has no WebAssembly SIMD: every module fails to validate
+# as the page asks, so it loads the one without vectors.
+NO_SIMD = "WebAssembly.validate = function () { return false; };"
+
+
+def case_software(browser, server, args):
+    # The software renderer's arithmetic is the same in WebAssembly as on
+    # x86-64: the stepped page at the still's seed, size and moment is its
+    # picture byte for byte, whichever module draws and however the picture
+    # reaches the canvas. quillora-still draws with the software renderer
+    # here (its GL is llvmpipe).
+    width, height, seed, frames_wanted = 320, 180, 4294967295, 120
+    stills = start_stills(args.still, f"{width}x{height}",
+                          {"same": (seed, "2.005", []), "frame before": (seed, "1.99", [])})
+    ways = [("WebAssembly SIMD, put on a 2D canvas", "", None, "quillora.wasm", True, "2d"),
+            ("no SIMD in the browser", "", NO_SIMD, "quillora-nosimd.wasm", False, "2d"),
+            ("through WebGL", "&present=webgl", None, "quillora.wasm", True, "webgl")]
+    drawn = {}
+    for name, more, first, module, simd, present in ways:
+        session, asked = stepped_page(browser, args, f"seed={seed}&frames={frames_wanted}{more}", width, height,
+                                      first_script=first)
+        report = browser.evaluate(session, "[quillora.drawer, quillora.simd, quillora.present]")
+        drawn[name] = browser.canvas_rgb(session)
+        browser.close_page(session)
+        loaded = sorted(path for path in asked if path.endswith(".wasm"))
+        check(report == ["software", simd, present] and loaded == [module],
+              f"{name}: the software renderer draws, from {loaded} ({report})")
+    pictures = stills()
+    check(pictures["frame before"] != pictures["same"], "the still of the frame before is another picture")
+    for name, (w, h, page) in drawn.items():
+        differ = differing_pixels(page, pictures["same"]) if len(page) == len(pictures["same"]) else w * h
+        check((w, h) == (width, height) and page == pictures["same"],
+              f"{name}: the page is the still byte for byte ({w}x{h}, {differ} pixels differ)")
+
+    # At devicePixelRatio 2 on a page of 1280x720 CSS pixels: 2560x1440 device
+    # pixels, points of 12, against the still of that size standing for the
+    # 1280x720 screen. The picture (14.1 MiB) and its points' squares (9.2
+    # MiB) do not fit beside the stores (42 MiB) in the first 64 MiB: the
+    # memory grows.
+    width, height, seed, frames_wanted = 1280, 720, 20240601, 30
+    stills = start_stills(args.still, f"{2 * width}x{2 * height}",
+                          {"same": (seed, "0.505", ["--as-seen-on", f"{width}x{height}"])})
+    session, _ = stepped_page(browser, args, f"seed={seed}&frames={frames_wanted}", width, height, scale=2)
+    memory = browser.evaluate(session, "quillora.memoryBytes")
+    w, h, page = browser.canvas_rgb(session)
+    browser.close_page(session)
+    still = stills()["same"]
+    check(memory > 64 << 20, f"the memory grew past 64 MiB, to {memory / (1 << 20):.0f} MiB")
+    check((w, h) == (2 * width, 2 * height) and page == still and lit_pixels(page) > 0,
+          f"at devicePixelRatio 2 the {w}x{h} page is the still byte for byte ({lit_pixels(page)} pixels lit)")
+
+    # A canvas of more than 16384 device pixels a side (640x360 at
+    # devicePixelRatio 30) has no picture: the page says so and draws
+    # nothing; back at a size it can hold, it draws again and says nothing.
+    session = browser.open_page(server.url("index.html?seed=3"), 640, 360, scale=30)
+    said = wait_until("a line on the picture's size", PAGE_SECONDS,
+                      lambda: (lambda text: text != "Loading…" and text)(shown_message(browser, session)))
+    drawn = frames(browser, session)
+    check("19200×10800" in said and drawn == 0, f"at 19200x10800 the page says {said!r} and drew {drawn} frames")
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {"width": 640, "height": 360, "deviceScaleFactor": 1, "mobile": False}, session)
+    wait_frames(browser, session, 3, "frames at 640x360")
+    check(shown_message(browser, session) == "", "at 640x360 it draws and says nothing")
+
+
+# A GPU's renderer, as WEBGL_debug_renderer_info names one: what the page
+# sees of this browser's WebGL (SwiftShader) in its place.
+GPU = """(() => {
+    const name = "ANGLE (NVIDIA, NVIDIA GeForce RTX 3060 (0x00002503) Direct3D11 vs_5_0 ps_5_0, D3D11)";
+    const real = WebGLRenderingContext.prototype.getParameter;
+    WebGLRenderingContext.prototype.getParameter = function (what) {
+        return what === 0x9246 ? name : real.call(this, what);  // UNMASKED_RENDERER_WEBGL
+    };
+})();"""
+
+
+def drawer_of(browser, session):
+    """(drawer, the renderer WebGL named) once the page has chosen."""
+    wait_until("the page's choice of drawer", PAGE_SECONDS,
+               lambda: browser.evaluate(session, "window.quillora ? window.quillora.drawer : ''"))
+    return browser.evaluate(session, "[quillora.drawer, quillora.renderer]")
+
+
+def case_choice(browser, server, args):
+    # Chosen by itself: the software renderer where WebGL is SwiftShader (as
+    # here), WebGL where it names a GPU; ?renderer= forces either way, and
+    # anything else it says is named and chosen by itself.
+    cases = [("", None, "software"), ("renderer=gl", None, "gl"), ("renderer=software", None, "software"),
+             ("renderer=", None, "software"), ("renderer=GPU", None, "software"),
+             ("", GPU, "gl"), ("renderer=software", GPU, "software"), ("renderer=gl", GPU, "gl")]
+    for query, first, wanted in cases:
+        session = browser.open_page(server.url(f"index.html?seed=9&{query}"), 320, 180, first_script=first)
+        drawer, renderer = drawer_of(browser, session)
+        seen = "a GPU" if first else "SwiftShader"
+        check(drawer == wanted and (first is not None or "SwiftShader" in renderer),
+              f"?{query} where WebGL is {seen} ({renderer!r}): the {drawer!r} drawer")
+        if wanted == "software" and first is None:
+            wait_frames(browser, session, 3, f"frames drawn with ?{query}")
+        browser.close_page(session)
+
+    # A browser without WebGL: the software renderer draws, on a 2D canvas;
+    # told to draw with WebGL, the page says it cannot.
+    plain = Chromium(args.chromium, ["--disable-3d-apis"])
+    try:
+        session = plain.open_page(server.url("index.html?seed=11"), 320, 180)
+        drawer, renderer = drawer_of(plain, session)
+        wait_frames(plain, session, 3, "frames without WebGL")
+        w, h, picture = plain.canvas_rgb(session)
+        check(drawer == "software" and renderer is None and shown_message(plain, session) == "",
+              f"without WebGL the software renderer draws ({drawer!r}, {renderer!r}), and the page says nothing")
+        wait_until("the canvas lit without WebGL", PAGE_SECONDS,
+                   lambda: lit_pixels(plain.canvas_rgb(session)[2]) >= w * h // 100)
+        check(True, "without WebGL the canvas is lit: at least 1 % of its pixels")
+        session = plain.open_page(server.url("index.html?seed=11&renderer=gl"), 320, 180)
+        said = wait_until("a message without WebGL", PAGE_SECONDS,
+                          lambda: (lambda text: text != "Loading…" and text)(shown_message(plain, session)))
+        check("WebGL" in said and "renderer=gl" in said, f"?renderer=gl without WebGL: the page says {said!r}")
+        check(not about_shown(plain, session), "?renderer=gl without WebGL: no seed or full screen offered")
+    finally:
+        plain.close()
+
+
+FRAME_RATE = re.compile(r"^(\d+\.\d) frames/s, (software renderer on 1 thread \(WebAssembly SIMD\)|WebGL renderer)$")
+
+
+def frame_rate_line(browser, session):
+    """The ?fps line as shown (visible, against the top right corner), or ""."""
+    return browser.evaluate(session, """(() => {
+        const line = document.getElementById("fps");
+        if (line.hidden || line.offsetHeight == 0) return "";
+        const r = line.getBoundingClientRect();
+        return innerWidth - r.right < 20 && r.top < 20 && r.bottom < innerHeight / 3 ? line.textContent : "";
+    })()""")
+
+
+def case_fps(browser, server, args):
+    # On the stepped clock a frame is drawn every 1/60 s of the page's time:
+    # the line says 60 frames a second (a second of the clock holds 60 or,
+    # with a millisecond's slip, 59 frames), and names the renderer.
+    session, _ = stepped_page(browser, args, "seed=5&frames=150&fps", 320, 180)
+    said = frame_rate_line(browser, session)
+    match = FRAME_RATE.match(said)
+    check(match is not None and 59.0 <= float(match.group(1)) <= 60.0 and "software" in said,
+          f"?fps on the stepped clock: {said!r}")
+    browser.close_page(session)
+    session, _ = stepped_page(browser, args, "seed=5&frames=150", 320, 180)
+    check(frame_rate_line(browser, session) == "", "without ?fps no frame rate is shown")
+    browser.close_page(session)
+
+    # Live, with WebGL: the line comes once a second of frames, in full
+    # screen too (the line is inside what goes full screen).
+    session = browser.open_page(server.url("index.html?seed=5&fps&renderer=gl"), 320, 180)
+    said = wait_until("the frame rate's line", PAGE_SECONDS, lambda: frame_rate_line(browser, session))
+    match = FRAME_RATE.match(said)
+    check(match is not None and float(match.group(1)) > 0 and "WebGL" in said, f"?fps&renderer=gl: {said!r}")
+    key(browser, session)
+    wait_until("full screen after a key", PAGE_SECONDS, lambda: full_screen(browser, session))
+    inside = browser.evaluate(session, "document.fullscreenElement.contains(document.getElementById('fps'))")
+    check(inside and frame_rate_line(browser, session) != "", "in full screen the frame rate is shown")
 
 
 def full_screen(browser, session):
@@ -352,8 +560,10 @@ def lose_context(browser, session):
 
 
 def case_lost(browser, server, _args):
+    # WebGL's context is the GL drawer's (the software renderer draws on a 2D
+    # canvas, which keeps its picture itself).
     width, height = 320, 180
-    session = browser.open_page(server.url("index.html?seed=5"), width, height)
+    session = browser.open_page(server.url("index.html?seed=5&renderer=gl"), width, height)
     browser.call("Log.enable", {}, session)
     wait_frames(browser, session, 3, "three frames drawn")
     built = browser.evaluate(session, "window.quillora.buildMs")
@@ -451,6 +661,12 @@ def case_explains(browser, server, args):
     finally:
         bare.close()
 
+    # A browser without WebAssembly at all: a sentence too.
+    session = browser.open_page(server.url("index.html?seed=11"), 320, 180, first_script="delete window.WebAssembly;")
+    said = wait_until("a message without WebAssembly", PAGE_SECONDS,
+                      lambda: (lambda text: text != "Loading…" and text)(shown_message(browser, session)))
+    check("did not load" in said and "wasm" in said, f"without WebAssembly the page says {said!r}")
+
     # JavaScript turned off: a sentence from the page's HTML alone.
     target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -459,17 +675,6 @@ def case_explains(browser, server, args):
     browser.call("Page.navigate", {"url": server.url("index.html")}, session)
     said = wait_until("a message without JavaScript", PAGE_SECONDS, lambda: shown_message(browser, session))
     check("JavaScript" in said, f"without JavaScript the page says {said!r}")
-
-    # A browser without WebGL.
-    plain = Chromium(args.chromium, ["--disable-3d-apis"])
-    try:
-        session = plain.open_page(server.url("index.html?seed=11"), 320, 180)
-        said = wait_until("a message without WebGL", PAGE_SECONDS,
-                          lambda: (lambda text: text != "Loading…" and text)(shown_message(plain, session)))
-        check("WebGL" in said, f"without WebGL the page says {said!r}")
-        check(not about_shown(plain, session), "without WebGL the page offers no seed or full screen")
-    finally:
-        plain.close()
 
 
 # ?seed= as given → the seed run (None: refused, and the page names it).
@@ -506,11 +711,31 @@ def case_address(browser, server, _args):
                   f"?seed={shown} is refused in {len(note)} characters on one line "
                   f"({about} px high): {note[:100]!r}")
 
+    # ?renderer= as given → what the program is told (None: refused, named
+    # in the note, and the program chooses by itself).
+    for given, asked in RENDERER_CASES:
+        url = server.url("index.html?seed=1&renderer=" + urllib.parse.quote_plus(given))
+        browser.call("Page.navigate", {"url": url}, session)
+        wait_until(f"the page of ?renderer={given[:20]}", PAGE_SECONDS, lambda: browser.evaluate(
+            session, f"location.href === {json.dumps(url)} && document.readyState !== 'loading'"))
+        told, note = browser.evaluate(session, "[Module.rendererAsked, document.getElementById('note').textContent]")
+        shown = repr(given) if len(given) <= 20 else f"{len(given)} characters"
+        if asked is not None:
+            check(told == asked and note == "", f"?renderer={shown} asks for {told!r} ({note!r})")
+        else:
+            check(told == "" and "is not gl or software" in note and len(note) <= 80,
+                  f"?renderer={shown} is refused in {len(note)} characters: {note[:100]!r}")
+
+
+RENDERER_CASES = [("gl", "gl"), ("software", "software"), ("", ""), ("GL", None), ("cpu", None), ("gl ", None),
+                  ("software" * 1000, None)]
+
 
 def main():
     parser = argparse.ArgumentParser()
-    cases = {"live": case_live, "like-still": case_like_still, "scaled": case_scaled, "input": case_input,
-             "hidden": case_hidden, "lost": case_lost, "explains": case_explains, "address": case_address}
+    cases = {"live": case_live, "like-still": case_like_still, "scaled": case_scaled, "software": case_software,
+             "choice": case_choice, "fps": case_fps, "input": case_input, "hidden": case_hidden, "lost": case_lost,
+             "explains": case_explains, "address": case_address}
     parser.add_argument("case", choices=list(cases))
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--page", required=True)
