@@ -112,10 +112,12 @@ static bool stepIdleCall(uint32_t keysShownFrom) {
 // presented after: the rest then paces the frames as it does GL's, and the
 // drawing costs the show no frame time.
 // The frame rate's count (showFrameRate): frames presented since the last
-// report, when it was, and the process's CPU time then.
+// report, when it was (the idle call's own clock reading: a clock read again
+// here would move a stepped clock on), and the process's CPU time then.
 static struct {
   bool counted = false;
   bool drawn = false;
+  bool started = false;  // the first frame counted has set the second's start
   uint32_t frames = 0;
   uint32_t sinceMs = 0;
   uint64_t sinceCpuUs = 0;
@@ -126,16 +128,21 @@ static struct {
 void showFrameRate(FrameRateShown shown) {
   frameRate.counted = true;
   frameRate.drawn = shown == FrameRateShown::kDrawn;
-  frameRate.frames = 0;
-  frameRate.sinceMs = platformMilliseconds();
-  frameRate.sinceCpuUs = platformCpuMicroseconds();
+  frameRate.started = false;
 }
 
 // A presented frame counted; once a second has gone by, the report made.
 static void countFrame() {
   if (!frameRate.counted) return;
+  if (!frameRate.started) {
+    frameRate.started = true;
+    frameRate.frames = 0;
+    frameRate.sinceMs = lastTimeMs;
+    frameRate.sinceCpuUs = platformCpuMicroseconds();
+    return;
+  }
   ++frameRate.frames;
-  uint32_t now = platformMilliseconds(), ms = now - frameRate.sinceMs;
+  uint32_t now = lastTimeMs, ms = now - frameRate.sinceMs;
   if (ms < 1000u) return;
   uint64_t cpuUs = platformCpuMicroseconds();
   FrameRateReport& r = frameRate.report;
