@@ -5,8 +5,9 @@
 #   no-display   without a Wayland display, or with one that is not there:
 #                one line naming what is missing, status 1 (no compositor);
 #                so is a QUILLORA_RENDERER it does not know;
-#   drawer       on llvmpipe each output's show draws with the CPU drawer (as
-#                --fps says), its children keeping no GL driver threads;
+#   drawer       (one output) on llvmpipe the show draws with the CPU drawer
+#                (as --fps says), its buffers attached again only once
+#                released, its child keeping no GL driver threads;
 #                QUILLORA_RENDERER=gl draws with GL; without EGL the CPU
 #                drawer shows the show all the same;
 #   layer-shell  both outputs covered, lit and moving; a key, and then a
@@ -179,13 +180,16 @@ case_no_display() {
   fi
 }
 
-# rates_said DRAWER: each output's show has said its frame rate on stderr
-# (--fps), named by its output, as drawn by DRAWER (the line's end, a
-# pattern: "GL renderer", "software renderer on [0-9]* threads").
+# rates_said DRAWER [OUTPUT...]: each output's show (HEADLESS-1 and
+# HEADLESS-2 unless named) has said its frame rate on stderr (--fps), named
+# by its output, as drawn by DRAWER (the line's end, a pattern: "GL
+# renderer", "software renderer on [0-9]* threads").
 rates_said() {
-  local output
-  for output in HEADLESS-1 HEADLESS-2; do
-    grep -q "^quillora-wayland: $output: [0-9.]* frames/s, [0-9.]* ms of CPU a frame, $1\$" "$home/stderr" || return 1
+  local drawer=$1 output
+  shift
+  [ $# -gt 0 ] || set -- HEADLESS-1 HEADLESS-2
+  for output in "$@"; do
+    grep -q "^quillora-wayland: $output: [0-9.]* frames/s, [0-9.]* ms of CPU a frame, $drawer\$" "$home/stderr" || return 1
   done
 }
 # end_by_sigterm WHAT: SIGTERM ends every process, status 0.
@@ -196,20 +200,42 @@ end_by_sigterm() {
   [ "$(status)" = 0 ] || fail "$1: SIGTERM: status $(status)"
 }
 
+# buffers_reused_when_released: in the protocol trace on stderr
+# (WAYLAND_DEBUG, one client's), how many buffers were attached and
+# released, and how many attaches were of a buffer the compositor had not
+# released since its last attach: "attached released early".
+buffers_reused_when_released() {
+  awk '
+    function buffer() { match($0, /wl_buffer@[0-9]+/); return substr($0, RSTART, RLENGTH) }
+    /create_buffer\(new id wl_buffer@/ { busy[buffer()] = 0 }
+    / -> wl_surface@[0-9]+\.attach\(wl_buffer@/ { b = buffer(); if (busy[b]) early++; busy[b] = 1; attached++ }
+    /\] wl_buffer@[0-9]+\.release\(\)/ { busy[buffer()] = 0; released++ }
+    END { print attached + 0, released + 0, early + 0 }' "$home/stderr"
+}
+
 # Who draws. Sway's pixman renderer leaves its clients Mesa's llvmpipe, GL
-# drawn on the CPU: each show chooses the CPU drawer, its pictures on
-# wl_shm buffers, and lets the GL context that told it go, with the
-# driver's threads, so that each child runs only its own thread and the
-# drawer's. QUILLORA_RENDERER=gl forces GL. Without EGL at all (no vendor
-# library for libglvnd to load: no EGL display) the CPU drawer shows the
-# show the same way.
+# drawn on the CPU: the show chooses the CPU drawer, its pictures on wl_shm
+# buffers, each attached again only once the compositor has released it,
+# and lets the GL context that told it go, with the driver's threads, so
+# that the child runs only its own thread and the drawer's.
+# QUILLORA_RENDERER=gl forces GL. Without EGL at all (no vendor library for
+# libglvnd to load: no EGL display) the CPU drawer shows the show the same
+# way. On one output, so that the protocol trace is one child's.
 case_drawer() {
+  local session_outputs=1
   start_session "$program"
-  local software="software renderer on [0-9]* threads\\?" threads child counted
-  start_show -- --fps || return
-  wait_until "$frame_deadline" rates_said "$software" && echo "ok: on llvmpipe: $(grep -m1 HEADLESS-2 "$home/stderr")" \
-    || fail "on llvmpipe: said $(head -c 300 "$home/stderr")"
-  shows_on HEADLESS-1 HEADLESS-2
+  local software="software renderer on [0-9]* threads\\?" threads child counted attached released early
+  start_show WAYLAND_DEBUG=1 -- --fps || return
+  wait_until "$frame_deadline" rates_said "$software" HEADLESS-1 \
+    && echo "ok: on llvmpipe: $(grep -m1 'HEADLESS-1: ' "$home/stderr")" || fail "on llvmpipe: said $(head -c 300 "$home/stderr")"
+  shows_on HEADLESS-1
+  seen_through() { read -r attached released early <<<"$(buffers_reused_when_released)"; [ "$released" -ge 30 ]; }
+  wait_until "$frame_deadline" seen_through
+  if [ "$released" -ge 30 ] && [ "$early" = 0 ]; then
+    echo "ok: $attached pictures attached, $released buffers released, none attached again before its release"
+  else
+    fail "$attached pictures attached, $released buffers released, $early attached again before their release"
+  fi
   threads=$(sed -n 's/.*software renderer on \([0-9]*\) threads\?$/\1/p' "$home/stderr" | tail -n1)
   for child in $(child_ids); do
     counted=$(ls "/proc/$child/task" | wc -l)
@@ -219,15 +245,15 @@ case_drawer() {
   end_by_sigterm "on llvmpipe"
 
   start_show QUILLORA_RENDERER=gl -- --fps || return
-  wait_until "$frame_deadline" rates_said "GL renderer" && echo "ok: QUILLORA_RENDERER=gl: $(grep -m1 HEADLESS-1 "$home/stderr")" \
-    || fail "QUILLORA_RENDERER=gl: said $(head -c 300 "$home/stderr")"
+  wait_until "$frame_deadline" rates_said "GL renderer" HEADLESS-1 \
+    && echo "ok: QUILLORA_RENDERER=gl: $(grep -m1 HEADLESS-1 "$home/stderr")" || fail "QUILLORA_RENDERER=gl: said $(head -c 300 "$home/stderr")"
   shows_on HEADLESS-1
   end_by_sigterm "QUILLORA_RENDERER=gl"
 
   start_show __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent -- --fps || return
-  wait_until "$frame_deadline" rates_said "$software" && echo "ok: without EGL: $(grep -m1 HEADLESS-1 "$home/stderr")" \
-    || fail "without EGL: status $(status), said $(head -c 300 "$home/stderr")"
-  shows_on HEADLESS-1 HEADLESS-2
+  wait_until "$frame_deadline" rates_said "$software" HEADLESS-1 \
+    && echo "ok: without EGL: $(grep -m1 HEADLESS-1 "$home/stderr")" || fail "without EGL: status $(status), said $(head -c 300 "$home/stderr")"
+  shows_on HEADLESS-1
   ends_with wtype -s 400 a
 }
 
@@ -516,22 +542,23 @@ outer_run() {
 # Covered: the nested sway's windows under a show on the first sway's
 # overlay. The nested sway gets no frames asked for, so neither does the show
 # inside it (on the stepped clock, whose frames come as fast as they are
-# made), which then draws nothing and only steps: its 6,000 frames, more
-# than a minute's drawing here, pass in seconds. A show that went on drawing,
-# or stuck in a buffer swap, would not get there in 30 s.
+# made), which then draws nothing and only steps: its 60,000 frames pass in
+# seconds, where drawing them would take minutes even for the CPU drawer
+# (3 ms a 1280x720 frame here on 8 threads; 18 s for 6,000). A show that went
+# on drawing, or stuck in a buffer swap, would not get there in 30 s.
 case_covered() {
   start_session "$program" "$QUILLORA_OUTER_SHOW"
   start_nested_session
-  start_show QUILLORA_TEST_SEED=7 QUILLORA_TEST_FRAMES=6000 QUILLORA_TEST_DONE=$home/done || return
+  start_show QUILLORA_TEST_SEED=7 QUILLORA_TEST_FRAMES=60000 QUILLORA_TEST_DONE=$home/done || return
   wait_until "$window_deadline" has_children 2 || fail "$(children) shows for 2 outputs"
   shows_on WL-1
-  [ -e "$home/done" ] && fail "frame 6000 came before the cover: the check below cannot fail"
+  [ -e "$home/done" ] && fail "frame 60000 came before the cover: the check below cannot fail"
   outer_run "$home/$(basename "$QUILLORA_OUTER_SHOW")" &
   local start=$(now_ms)
   if wait_until 30 test -e "$home/done"; then
-    echo "ok: covered, it stepped on to frame 6000 without drawing, in $(( $(now_ms) - start )) ms"
+    echo "ok: covered, it stepped on to frame 60000 without drawing, in $(( $(now_ms) - start )) ms"
   else
-    fail "covered: frame 6000 not reached in 30 s"
+    fail "covered: frame 60000 not reached in 30 s"
   fi
   kill -TERM "$(pgrep -u "$user" -o -f "^$home/$(basename "$QUILLORA_OUTER_SHOW")\$")"
   wait_until 30 lit_and_covered WL-1 && echo "ok: uncovered, its picture is back" || fail "uncovered: WL-1 $brightest, $uncovered"
