@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/glut/leak_check.h"
 #include "frontends/wayland/wayland_show.h"
 #include "platform/processes.h"
 #include "render/render.h"
@@ -406,6 +407,7 @@ static void stopEgl() {
   if (eglSurface != EGL_NO_SURFACE) eglDestroySurface(eglDisplay, eglSurface);
   if (eglContext != EGL_NO_CONTEXT) eglDestroyContext(eglDisplay, eglContext);
   if (eglWindow != nullptr) wl_egl_window_destroy(eglWindow);
+  keepLibrariesLoaded();  // sanitizer builds only: the leak check still sees the driver's data
   eglTerminate(eglDisplay);
   eglReleaseThread();
   eglDisplay = EGL_NO_DISPLAY;
