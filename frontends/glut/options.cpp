@@ -61,8 +61,8 @@ static int findRow(const OptionRow* rows, int rowCount, const char* arg) {
   return -1;
 }
 
-ParseResult parseOptionRows(const char* program, const OptionRow* rows, int rowCount, int argc, char** argv, QuilloraOptions& options,
-                            char* message, int size) {
+ParseResult parseOptionRows(const char* program, const OptionRow* rows, int rowCount, int argc, char** argv,
+                            QuilloraOptions& options, char* message, int size) {
   unsigned long given = 0;  // bit r: row r was given
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];

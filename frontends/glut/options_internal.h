@@ -26,8 +26,8 @@ inline constexpr int kMaxOptionRows = 32;  // rows a table may have (each one's 
 // Reads argv by the table's rows. On kError, message holds one line (no
 // newline) naming the offending argument; on kVersion, the version's lines
 // (no final newline), the first naming the program.
-ParseResult parseOptionRows(const char* program, const OptionRow* rows, int rowCount, int argc, char** argv, QuilloraOptions& options,
-                            char* message, int messageSize);
+ParseResult parseOptionRows(const char* program, const OptionRow* rows, int rowCount, int argc, char** argv,
+                            QuilloraOptions& options, char* message, int messageSize);
 
 // The --help text of a table of rows: the usage line, what the program
 // does, each row's option and description, the exit statuses.

@@ -297,7 +297,8 @@ static void registerHandlers() {
 int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   QuilloraOptions options;
-  if (int status = 0; answerCommandLine(kQuilloraText, argc, argv, options, status)) return status;  // --help, --version, a bad argument
+  // --help, --version, a bad argument
+  if (int status = 0; answerCommandLine(kQuilloraText, argc, argv, options, status)) return status;
   beginShow(options.seedGiven ? options.seed : platformWallSeconds());  // the world is built while the window opens
   openWindow();
   chooseDrawer();

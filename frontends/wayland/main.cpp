@@ -291,7 +291,8 @@ static void handleEndedChildren() {
 int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   QuilloraOptions options;
-  if (int status = 0; answerCommandLine(kWaylandText, argc, argv, options, status)) return status;  // --help, --version, a bad argument
+  // --help, --version, a bad argument: answered before any display is looked for.
+  if (int status = 0; answerCommandLine(kWaylandText, argc, argv, options, status)) return status;
   checkDrawerSetting();
   platformEndWithChildrenOnTerminationSignals();
   connect();

@@ -53,8 +53,9 @@ bool makeShmPictures(wl_shm* shm, int width, int height) {
   for (int i = 0; i < kShmBuffers; ++i) {
     ShmBuffer& buffer = pool.buffers[i];
     buffer.pixels = pool.memory.bytes + bytes * static_cast<size_t>(i);
-    buffer.buffer = wl_shm_pool_create_buffer(shared, static_cast<int32_t>(bytes * static_cast<size_t>(i)), width, height,
-                                              static_cast<int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    int32_t offset = static_cast<int32_t>(bytes * static_cast<size_t>(i));
+    buffer.buffer = wl_shm_pool_create_buffer(shared, offset, width, height, static_cast<int32_t>(stride),
+                                              WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(buffer.buffer, &bufferListener, &buffer);
   }
   // The buffers keep the pool's memory for as long as they live.

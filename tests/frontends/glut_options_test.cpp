@@ -50,7 +50,8 @@ Parsed parse(std::vector<std::string> args) {
   QuilloraOptions options;
   char message[256] = "";
   ParseResult result =
-      parseOptionRows("quillora", kRows, kRowCount, static_cast<int>(args.size()), argv.data(), options, message, sizeof message);
+      parseOptionRows("quillora", kRows, kRowCount, static_cast<int>(args.size()), argv.data(), options, message,
+                      sizeof message);
   return {result, message};
 }
 
