@@ -42,7 +42,8 @@
 #   xdg-shell    (quillora_wayland_xdg, which ignores the layer shell) a
 #                full-screen window on each output, covering it; a key ends
 #                it, status 0;
-#   seeded       (quillora_wayland_stepped, on the still tool's stepped clock)
+#   seeded       (quillora_wayland_stepped, on the still tool's stepped clock,
+#                seeded by --seed N, or by the clock with GL forced)
 #                after 90 frames, the 1280x720 output shows what
 #                `quillora-still --seed N --seconds 1.505` renders, and the
 #                output at scale 2 (640x360 of 2x2 pixels) what it renders at
@@ -616,8 +617,11 @@ case_seeded() {
   # At scale 2 the points are placed to the physical pixel, not to the
   # doubled one, so their edges move by a pixel: compared by the mean
   # difference instead, against that of the other seed.
-  local most_differing=0 fewest_differing_other=4000 drawer="the CPU drawer"
-  [ "${QUILLORA_RENDERER:-}" = gl ] && most_differing=200 drawer=GL
+  # The seed comes from --seed N (the stepped clock's own, with no
+  # QUILLORA_TEST_SEED, is 0); with GL forced, from the clock, as the wall
+  # clock's would.
+  local most_differing=0 fewest_differing_other=4000 drawer="the CPU drawer" seeding=(-- --seed "$seed")
+  [ "${QUILLORA_RENDERER:-}" = gl ] && most_differing=200 drawer=GL seeding=(QUILLORA_TEST_SEED="$seed")
   start_session "$program"
   "$still" --seed "$seed" --seconds "$at" --size 1280x720 --output "$home/still.png" 2>"$home/still.err" || fail "quillora-still: $(cat "$home/still.err")"
   "$still" --seed $((seed + 1)) --seconds "$at" --size 1280x720 --output "$home/other.png" 2>/dev/null
@@ -629,7 +633,7 @@ case_seeded() {
   # show is to hide it there.
   sway_says seat - cursor set 640 360
   wait_until 30 cursor_on_desktop || fail "no cursor to be seen on the desktop: the cursor check below cannot fail"
-  start_show QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done || return
+  start_show QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done "${seeding[@]}" || return
   wait_until 900 test -e "$home/done" || { fail "frame $frames not drawn within 900 s"; return; }
   differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{print int($1)}'; }
   shows_still() {
