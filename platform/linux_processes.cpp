@@ -1,9 +1,12 @@
 // Child processes on Linux: fork, waitpid, kill, and ppoll for waiting on a
-// descriptor and the children at once; SIGUSR1 for the parent's nudge.
+// descriptor and the children at once; SIGUSR1 for the parent's nudge; a
+// memfd for memory shared with the compositor.
 
 #include "platform/processes.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,4 +232,30 @@ bool platformWaitForInput(int fd, int timeoutMs) {
 
 void platformCloseDescriptor(int fd) {
   if (fd >= 0) close(fd);
+}
+
+bool platformMakeSharedMemory(size_t size, SharedMemory& memory) {
+  memory = {nullptr, 0, -1};
+  // Closed on exec: a child started later must not hold the picture's memory.
+  int fd = memfd_create("quillora-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return false;
+  // Sealed against shrinking, so that the other process's reads can never
+  // fall off the end of the file (SIGBUS).
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return false;
+  }
+  void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (bytes == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  memory = {static_cast<uint8_t*>(bytes), size, fd};
+  return true;
+}
+
+void platformFreeSharedMemory(SharedMemory& memory) {
+  if (memory.bytes != nullptr) munmap(memory.bytes, memory.size);
+  if (memory.fd >= 0) close(memory.fd);
+  memory = {nullptr, 0, -1};
 }

@@ -3,10 +3,13 @@
 // in a process of its own (quillora-wayland: the show's stores hold one
 // picture of one size, so two screens need two processes). Children are
 // copies of this process, started, waited for and ended together from here;
-// the caller never calls the OS itself. Linux only (linux_processes.cpp),
-// on the real clock or the virtual one alike: what reads time here reads the
-// real monotonic clock, whatever clock the show runs on.
+// the caller never calls the OS itself. Also the memory such a program
+// shares with its compositor for the pictures it shows. Linux only
+// (linux_processes.cpp), on the real clock or the virtual one alike: what
+// reads time here reads the real monotonic clock, whatever clock the show
+// runs on.
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int kMostChildren = 64;  // children running at once
@@ -69,3 +72,17 @@ bool platformWaitForInput(int fd, int timeoutMs);
 // Closes a descriptor handed over that the program has no use for (the
 // keymap a Wayland compositor sends with the keyboard).
 void platformCloseDescriptor(int fd);
+
+// Memory another process can map too, named by a descriptor passed to it
+// (a Wayland compositor's wl_shm pool): size bytes of zeros, mapped here
+// for reading and writing. It cannot be shrunk under the other process.
+struct SharedMemory {
+  uint8_t* bytes;  // null: none
+  size_t size;
+  int fd;          // -1: none
+};
+// False, with memory left as none, when the system cannot give it.
+bool platformMakeSharedMemory(size_t size, SharedMemory& memory);
+// Unmapped here and its descriptor closed (nothing for none); a mapping the
+// other process made stays as it was. Leaves memory as none.
+void platformFreeSharedMemory(SharedMemory& memory);

@@ -6,8 +6,16 @@
 // allocation of the program and the libraries is still accounted for, and a
 // leak of ours is still reported. Call once, after the window is open (exit
 // handlers run in reverse order of registration). Does nothing elsewhere.
+//
+// keepLibrariesLoaded is the same cure for a program that lets EGL go while
+// it runs (quillora-wayland, once the CPU drawer draws): eglTerminate
+// unloads Mesa's driver then. Every library loaded at the call stays loaded
+// until exit, so its data, and what it points at, is still seen by the leak
+// check. Does nothing elsewhere: the release build frees the driver's code.
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
 #include <sanitizer/lsan_interface.h>
 
 #include <cstdlib>
@@ -18,6 +26,19 @@ inline void checkLeaksBeforeToolkitExit() {
   registered = true;
   std::atexit([] { __lsan_do_leak_check(); });
 }
+
+// One more reference to each library loaded (never let go), and each marked
+// never to be unloaded.
+inline void keepLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 #else
 inline void checkLeaksBeforeToolkitExit() {}
+inline void keepLibrariesLoaded() {}
 #endif

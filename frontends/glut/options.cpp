@@ -32,7 +32,7 @@ const OptionRow kQuilloraOptionRows[] = {
 const int kQuilloraOptionRowCount = sizeof kQuilloraOptionRows / sizeof kQuilloraOptionRows[0];
 static_assert(kQuilloraOptionRowCount <= kMaxOptionRows);
 
-static const char kDescription[] =
+static const char kQuilloraDescription[] =
     "The Quillora screensaver, full screen on the X display named by DISPLAY,\n"
     "ended by any key, click or pointer movement once it has started, and at\n"
     "once by SIGTERM, SIGINT or SIGHUP. Screensaver hosts (xss-lock, xautolock,\n"
@@ -40,10 +40,12 @@ static const char kDescription[] =
     "OpenGL is drawn on the CPU (llvmpipe, softpipe, swrast) it draws with its\n"
     "own CPU renderer; QUILLORA_RENDERER=gl or software chooses either.\n";
 
-static const char kExitStatus[] =
+static const char kQuilloraExitStatus[] =
     "Exit status: 0 ended by input or by its window's destruction, or this text\n"
     "or the version shown; 1 no display or no usable OpenGL, or this text or the\n"
     "version that cannot be written; 2 bad arguments.\n";
+
+const ProgramText kQuilloraText = {"quillora", kQuilloraDescription, kQuilloraExitStatus};
 
 // The option's column in --help: its spellings and its value's name.
 constexpr int kOptionColumn = 14;
@@ -59,8 +61,8 @@ static int findRow(const OptionRow* rows, int rowCount, const char* arg) {
   return -1;
 }
 
-ParseResult parseOptionRows(const OptionRow* rows, int rowCount, int argc, char** argv, QuilloraOptions& options,
-                            char* message, int size) {
+ParseResult parseOptionRows(const char* program, const OptionRow* rows, int rowCount, int argc, char** argv,
+                            QuilloraOptions& options, char* message, int size) {
   unsigned long given = 0;  // bit r: row r was given
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -72,7 +74,7 @@ ParseResult parseOptionRows(const OptionRow* rows, int rowCount, int argc, char*
     const OptionRow& row = rows[r];
     if (row.action == ParseResult::kHelp) return ParseResult::kHelp;
     if (row.action == ParseResult::kVersion) {
-      std::snprintf(message, static_cast<size_t>(size), "quillora %s\n%s", kQuilloraVersion, kQuilloraCopyright);
+      std::snprintf(message, static_cast<size_t>(size), "%s %s\n%s", program, kQuilloraVersion, kQuilloraCopyright);
       return ParseResult::kVersion;
     }
     if ((given >> r & 1u) != 0) {
@@ -115,43 +117,44 @@ static void writeRow(const OptionRow& row, std::FILE* out) {
   std::fputc('\n', out);
 }
 
-void writeUsage(const OptionRow* rows, int rowCount, std::FILE* out) {
-  std::fputs("usage: quillora", out);
+void writeUsage(const ProgramText& program, const OptionRow* rows, int rowCount, std::FILE* out) {
+  std::fprintf(out, "usage: %s", program.name);
   for (int r = 0; r < rowCount; ++r)
     std::fprintf(out, " [%s%s%s]", rows[r].name, rows[r].valueName != nullptr ? " " : "",
                  rows[r].valueName != nullptr ? rows[r].valueName : "");
   std::fputs("\n\n", out);
-  std::fputs(kDescription, out);
+  std::fputs(program.description, out);
   std::fputc('\n', out);
   for (int r = 0; r < rowCount; ++r) writeRow(rows[r], out);
   std::fputc('\n', out);
-  std::fputs(kExitStatus, out);
+  std::fputs(program.exitStatus, out);
 }
 
 // What was written to stdout, flushed. A write that fails (stdout a full
 // disk, /dev/full) is the program's failure, said on stderr: status 1.
-static int finishOutput() {
+static int finishOutput(const char* program) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "quillora: cannot write to standard output: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
   return 1;
 }
 
-bool answerCommandLine(int argc, char** argv, QuilloraOptions& options, int& status) {
+bool answerCommandLine(const ProgramText& program, int argc, char** argv, QuilloraOptions& options, int& status) {
   char message[256];
-  switch (parseOptionRows(kQuilloraOptionRows, kQuilloraOptionRowCount, argc, argv, options, message, sizeof message)) {
+  switch (parseOptionRows(program.name, kQuilloraOptionRows, kQuilloraOptionRowCount, argc, argv, options, message,
+                          sizeof message)) {
     case ParseResult::kRun:
       return false;
     case ParseResult::kHelp:
-      writeUsage(kQuilloraOptionRows, kQuilloraOptionRowCount, stdout);
-      status = finishOutput();
+      writeUsage(program, kQuilloraOptionRows, kQuilloraOptionRowCount, stdout);
+      status = finishOutput(program.name);
       return true;
     case ParseResult::kVersion:
       std::fputs(message, stdout);
       std::fputc('\n', stdout);
-      status = finishOutput();
+      status = finishOutput(program.name);
       return true;
     case ParseResult::kError:
-      std::fprintf(stderr, "quillora: %s (see --help)\n", message);
+      std::fprintf(stderr, "%s: %s (see --help)\n", program.name, message);
       status = 2;
       return true;
   }

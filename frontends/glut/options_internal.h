@@ -25,13 +25,13 @@ inline constexpr int kMaxOptionRows = 32;  // rows a table may have (each one's 
 
 // Reads argv by the table's rows. On kError, message holds one line (no
 // newline) naming the offending argument; on kVersion, the version's lines
-// (no final newline).
-ParseResult parseOptionRows(const OptionRow* rows, int rowCount, int argc, char** argv, QuilloraOptions& options,
-                            char* message, int messageSize);
+// (no final newline), the first naming the program.
+ParseResult parseOptionRows(const char* program, const OptionRow* rows, int rowCount, int argc, char** argv,
+                            QuilloraOptions& options, char* message, int messageSize);
 
 // The --help text of a table of rows: the usage line, what the program
 // does, each row's option and description, the exit statuses.
-void writeUsage(const OptionRow* rows, int rowCount, std::FILE* out);
+void writeUsage(const ProgramText& program, const OptionRow* rows, int rowCount, std::FILE* out);
 
 // quillora's own rows.
 extern const OptionRow kQuilloraOptionRows[];

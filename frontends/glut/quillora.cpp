@@ -317,7 +317,8 @@ static void registerHandlers() {
 int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
   QuilloraOptions options;
-  if (int status = 0; answerCommandLine(argc, argv, options, status)) return status;  // --help, --version, a bad argument
+  // --help, --version, a bad argument
+  if (int status = 0; answerCommandLine(kQuilloraText, argc, argv, options, status)) return status;
   beginShow(options.seedGiven ? options.seed : platformWallSeconds());  // the world is built while the window opens
   // Without GLX freeglut can make no window: the show goes to a plain one.
   // The connection stays open for the life of the process, so that a server

@@ -10,7 +10,8 @@
 // (kMostRestarts within kRestartWindowSeconds) is given up, and its output
 // left to the desktop while the others stay covered: ending them too would
 // uncover every screen for the fault of one. SIGTERM, SIGINT and SIGHUP end
-// them all with status 0.
+// them all with status 0. The command line is quillora's (--fps, --seed N,
+// --help, --version), answered before any display is looked for.
 
 #include <wayland-client.h>
 
@@ -19,9 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/glut/options.h"
 #include "frontends/wayland/wayland_show.h"
 #include "platform/platform.h"
 #include "platform/processes.h"
+#include "render/render.h"
 
 // A show that ends otherwise than by the show's own rules is started again,
 // up to kMostRestarts times within kRestartWindowSeconds; one more end
@@ -48,6 +51,22 @@ static OutputEntry outputs[kMostChildren];  // name 0: a free entry
 static bool layerShellOffered = false;
 static bool xdgShellOffered = false;
 static uint32_t showSeed = 0;  // every output's show has the same seed
+static bool frameRateShown = false;
+
+static const char kDescription[] =
+    "The Quillora screensaver on every output of the Wayland compositor named by\n"
+    "WAYLAND_DISPLAY, over every window (the layer shell's overlay) or else full\n"
+    "screen (xdg-shell), ended by any key, click or pointer movement once it has\n"
+    "started, and at once by SIGTERM, SIGINT or SIGHUP. swayidle runs it with no\n"
+    "arguments. Where the compositor's OpenGL is drawn on the CPU (llvmpipe,\n"
+    "softpipe, swrast), or there is none, it draws with its own CPU renderer;\n"
+    "QUILLORA_RENDERER=gl or software chooses either.\n";
+static const char kExitStatus[] =
+    "Exit status: 0 ended by input, by a signal or by the compositor, or this\n"
+    "text or the version shown; 1 no Wayland display, no shell, OpenGL asked for\n"
+    "and not to be had, or every output's show given up, or this text or the\n"
+    "version that cannot be written; 2 bad arguments.\n";
+static const ProgramText kWaylandText = {kProgramName, kDescription, kExitStatus};
 
 [[noreturn]] static void fail(const char* what) {
   std::fprintf(stderr, "%s: %s\n", kProgramName, what);
@@ -134,6 +153,12 @@ static void checkDisplayNamed() {
     fail("no Wayland display: XDG_RUNTIME_DIR, where its socket is, is not set");
 }
 
+// A setting no child could read is said once, here, rather than by each.
+static void checkDrawerSetting() {
+  if (drawerSetting(std::getenv("QUILLORA_RENDERER")) == DrawerSetting::kUnknown)
+    fail("QUILLORA_RENDERER must be gl, software or empty");
+}
+
 static void connect() {
   checkDisplayNamed();
   display = wl_display_connect(nullptr);
@@ -152,15 +177,28 @@ static void connect() {
 // its connection, which it never uses. Freed here (disconnecting frees no
 // proxy), and nothing is sent on it.
 static int runChild(uint32_t outputName) {
+  OutputShow show = {outputName, {}, showSeed, frameRateShown};
+  if (const OutputEntry* entry = findOutput(outputName))
+    std::snprintf(show.label, sizeof show.label, "%s", entry->label);
   for (OutputEntry& entry : outputs) dropOutput(entry);
   wl_registry_destroy(registry);
   registry = nullptr;
   wl_display_disconnect(display);
   display = nullptr;
-  return runShowOnOutput(outputName, showSeed);
+  return runShowOnOutput(show);
 }
 
+static bool showMissing() {
+  for (const OutputEntry& entry : outputs)
+    if (entry.name != 0 && entry.child == 0 && !entry.givenUp) return true;
+  return false;
+}
+
+// An output's name comes in an event of its own after it is bound: read to
+// the end first, so that the child's messages name its output.
 static void startMissingShows() {
+  if (!showMissing()) return;
+  if (wl_display_roundtrip(display) < 0) endAll(0);
   for (OutputEntry& entry : outputs) {
     if (entry.name == 0 || entry.child != 0 || entry.givenUp) continue;
     if (!platformStartChild(runChild, entry.name, entry.child)) {
@@ -250,11 +288,16 @@ static void handleEndedChildren() {
   }
 }
 
-int main() {
+int main(int argc, char** argv) {
   platformOpenStandardStreams();  // before any file or socket is opened: none may become stderr
+  QuilloraOptions options;
+  // --help, --version, a bad argument: answered before any display is looked for.
+  if (int status = 0; answerCommandLine(kWaylandText, argc, argv, options, status)) return status;
+  checkDrawerSetting();
   platformEndWithChildrenOnTerminationSignals();
   connect();
-  showSeed = platformWallSeconds();
+  showSeed = options.seedGiven ? options.seed : platformWallSeconds();
+  frameRateShown = options.frameRate;
   for (;;) {
     startMissingShows();
     readEvents();

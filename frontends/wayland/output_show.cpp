@@ -1,11 +1,14 @@
 // One output's show, in a process of its own: its own connection, a surface
 // covering the output (a layer surface on the overlay layer, or a
-// full-screen xdg_toplevel where the compositor has no layer shell), EGL on
-// that surface with a desktop OpenGL context, and the show's idle loop.
-// Input on the surface ends it by the show's rules; so do the compositor's
-// close and a lost connection. Frame callbacks only tell whether the output
-// still shows what is drawn: while it does not (powered off, hidden), the
-// idle call draws nothing, and the show's clock runs on as ever.
+// full-screen xdg_toplevel where the compositor has no layer shell), its
+// drawer, and the show's idle loop. GL draws through EGL on that surface
+// with a desktop OpenGL context; where that GL is itself drawn on the CPU,
+// or there is none, the CPU drawer draws and its pictures go to wl_shm
+// buffers (shm_pictures.cpp). Input on the surface ends it by the show's
+// rules; so do the compositor's close and a lost connection. Frame
+// callbacks only tell whether the output still shows what is drawn: while
+// it does not (powered off, hidden), the idle call draws nothing, and the
+// show's clock runs on as ever.
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/glut/leak_check.h"
 #include "frontends/wayland/wayland_show.h"
 #include "platform/processes.h"
 #include "render/render.h"
@@ -42,8 +46,10 @@ static wl_display* display = nullptr;
 static wl_compositor* compositor = nullptr;
 static zwlr_layer_shell_v1* layerShell = nullptr;
 static xdg_wm_base* wmBase = nullptr;
+static wl_shm* shm = nullptr;
 static wl_output* output = nullptr;
 static uint32_t outputName = 0;
+static char outputLabel[64];  // the output's name, for the frame rate's lines
 static Seat seats[kMostSeats];
 
 static wl_surface* surface = nullptr;
@@ -52,7 +58,10 @@ static xdg_surface* xdgSurface = nullptr;
 static xdg_toplevel* toplevel = nullptr;
 static wl_egl_window* eglWindow = nullptr;
 static EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+static EGLContext eglContext = EGL_NO_CONTEXT;
 static EGLSurface eglSurface = EGL_NO_SURFACE;
+// The CPU drawer's pictures go to wl_shm buffers, not through GL.
+static bool picturesOnShm = false;
 
 // What the compositor has said: the output's scale and mode, the size the
 // surface is to have (logical pixels; 0 leaves it to us), and how the show
@@ -224,6 +233,8 @@ static void onGlobal(void*, wl_registry* registry, uint32_t name, const char* in
         wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, lowest(version, 4)));
   } else if (std::strcmp(interface, "xdg_wm_base") == 0) {
     wmBase = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+  } else if (std::strcmp(interface, "wl_shm") == 0) {
+    shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, "wl_seat") == 0) {
     bindSeat(registry, name, version);
   } else if (std::strcmp(interface, "wl_output") == 0 && name == outputName) {
@@ -358,7 +369,7 @@ static EGLint configValue(EGLConfig config, EGLint attribute) {
 
 // An 8-8-8 window config for desktop GL, with no alpha where there is one
 // (a surface with alpha would let the desktop show through where the
-// picture's alpha is below 1), then the fewest extras.
+// picture's alpha is below 1), then the fewest extras. Null: none.
 static EGLConfig chooseConfig() {
   const EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                             EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
@@ -382,36 +393,102 @@ static EGLConfig chooseConfig() {
       best = c;
     }
   }
-  if (best == nullptr) fail("EGL offers no 8-bit RGB window configuration for desktop OpenGL on this display");
   return best;
 }
 
 static GlFunction lookUpGl(const char* name) { return reinterpret_cast<GlFunction>(eglGetProcAddress(name)); }
 
-// A desktop OpenGL context (the compatibility profile: OpenGL 1.1 calls)
-// on a double-buffered window surface of the buffer's physical size.
-static void makeContext() {
+// Everything EGL made let go, in the reverse order (nothing for what was
+// never made): with it go the driver's threads and buffers, which the CPU
+// drawer has no use for.
+static void stopEgl() {
+  if (eglDisplay == EGL_NO_DISPLAY) return;
+  eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (eglSurface != EGL_NO_SURFACE) eglDestroySurface(eglDisplay, eglSurface);
+  if (eglContext != EGL_NO_CONTEXT) eglDestroyContext(eglDisplay, eglContext);
+  if (eglWindow != nullptr) wl_egl_window_destroy(eglWindow);
+  keepLibrariesLoaded();  // sanitizer builds only: the leak check still sees the driver's data
+  eglTerminate(eglDisplay);
+  eglReleaseThread();
+  eglDisplay = EGL_NO_DISPLAY;
+  eglContext = EGL_NO_CONTEXT;
+  eglSurface = EGL_NO_SURFACE;
+  eglWindow = nullptr;
+}
+
+// A desktop OpenGL context (the compatibility profile: OpenGL 1.1 calls),
+// current on a double-buffered window surface of the buffer's physical
+// size. Null when it is made; else what could not be had, with everything
+// made on the way let go.
+static const char* startEgl() {
   eglDisplay = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, display, nullptr);
-  if (eglDisplay == EGL_NO_DISPLAY || !eglInitialize(eglDisplay, nullptr, nullptr))
-    fail("cannot start EGL on the Wayland display");
-  if (!eglBindAPI(EGL_OPENGL_API)) fail("EGL offers no desktop OpenGL here");
-  EGLConfig config = chooseConfig();
-  EGLContext context = eglCreateContext(eglDisplay, config, EGL_NO_CONTEXT, nullptr);
-  if (context == EGL_NO_CONTEXT) fail("cannot make an OpenGL context with EGL");
-  int width = 0, height = 0;
-  logicalSize(width, height);
-  eglWindow = wl_egl_window_create(surface, width * outputScale, height * outputScale);
-  if (eglWindow == nullptr) fail("cannot make an EGL window for the surface");
-  const EGLAttrib surfaceAttribs[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
-  eglSurface = eglCreatePlatformWindowSurface(eglDisplay, config, eglWindow, surfaceAttribs);
-  if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(eglDisplay, eglSurface, eglSurface, context) ||
-      glGetString(GL_VERSION) == nullptr)
-    fail("cannot make the OpenGL context current on the surface");
-  // A swap must never wait for the compositor: the show keeps its own pace,
-  // and a hidden output would hold the swap for ever.
+  if (eglDisplay == EGL_NO_DISPLAY) return "cannot start EGL on the Wayland display";
+  if (!eglInitialize(eglDisplay, nullptr, nullptr)) {
+    eglDisplay = EGL_NO_DISPLAY;
+    return "cannot start EGL on the Wayland display";
+  }
+  const char* failure = nullptr;
+  EGLConfig config = nullptr;
+  if (!eglBindAPI(EGL_OPENGL_API)) failure = "EGL offers no desktop OpenGL here";
+  else if ((config = chooseConfig()) == nullptr)
+    failure = "EGL offers no 8-bit RGB window configuration for desktop OpenGL on this display";
+  else if ((eglContext = eglCreateContext(eglDisplay, config, EGL_NO_CONTEXT, nullptr)) == EGL_NO_CONTEXT)
+    failure = "cannot make an OpenGL context with EGL";
+  if (failure == nullptr) {
+    int width = 0, height = 0;
+    logicalSize(width, height);
+    eglWindow = wl_egl_window_create(surface, width * outputScale, height * outputScale);
+    if (eglWindow == nullptr) failure = "cannot make an EGL window for the surface";
+  }
+  if (failure == nullptr) {
+    const EGLAttrib surfaceAttribs[] = {EGL_RENDER_BUFFER, EGL_BACK_BUFFER, EGL_NONE};
+    eglSurface = eglCreatePlatformWindowSurface(eglDisplay, config, eglWindow, surfaceAttribs);
+    if (eglSurface == EGL_NO_SURFACE || !eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext) ||
+        glGetString(GL_VERSION) == nullptr)
+      failure = "cannot make the OpenGL context current on the surface";
+  }
+  if (failure != nullptr) stopEgl();
+  return failure;
+}
+
+// The GL drawer's own needs. A swap must never wait for the compositor: the
+// show keeps its own pace, and a hidden output would hold the swap for ever.
+static void useGl() {
   eglSwapInterval(eglDisplay, 0);
-  if (!drawBufferHoldsEightBits() && !startOffscreenPicture(lookUpGl))
+  if (currentDrawer() == Drawer::kGl && !drawBufferHoldsEightBits() && !startOffscreenPicture(lookUpGl))
     fail("the surface has fewer than 8 bits per colour channel and its OpenGL has no framebuffer objects");
+}
+
+// Who draws. QUILLORA_RENDERER=gl or software forces a drawer; unset, the
+// context's GL_RENDERER decides: GL on a GPU, the CPU drawer where GL is
+// itself drawn on the CPU (Mesa's llvmpipe under a compositor with no GPU,
+// ten times slower at the show's points). The CPU drawer's pictures go
+// straight to wl_shm buffers, one copy a frame, where GL's way would upload
+// each as a texture, draw it and copy it again into the buffer it swaps:
+// the context that told the renderer is let go. Where no GL context can be
+// had at all (no EGL, a compositor without it), the CPU drawer shows the
+// show the same way, unless GL was asked for; forced to software, no GL is
+// tried.
+static void chooseDrawer() {
+  const char* setting = std::getenv("QUILLORA_RENDERER");
+  DrawerSetting wanted = drawerSetting(setting);
+  const char* renderer = nullptr;
+  if (wanted != DrawerSetting::kSoftware || cpuPicturesThroughGl()) {
+    const char* failure = startEgl();
+    if (failure != nullptr && wanted == DrawerSetting::kGl) fail(failure);
+    if (failure == nullptr) renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  }
+  bool throughGl = renderer != nullptr && cpuPicturesThroughGl();
+  if (!settleDrawer(setting, renderer, throughGl ? CpuDelivery::kThroughGl : CpuDelivery::kToFrontEnd,
+                    PixelOrder::kBgra))
+    fail("QUILLORA_RENDERER must be gl, software or empty");
+  if (currentDrawer() == Drawer::kGl || throughGl) {
+    useGl();
+    return;
+  }
+  stopEgl();
+  if (shm == nullptr) fail("the compositor offers no shared memory (wl_shm) for the pictures");
+  picturesOnShm = true;
 }
 
 // --- frames ---------------------------------------------------------------------
@@ -424,14 +501,30 @@ static void onFrameDone(void* data, wl_callback* callback, uint32_t) {
 }
 static const wl_callback_listener frameListener = {onFrameDone};
 
-// Each frame asks to be answered once the output shows it.
-static void present() {
+static void askToBeAnswered() {
   ++framesPresented;
   wl_callback* callback = wl_surface_frame(surface);
   wl_callback_add_listener(callback, &frameListener, reinterpret_cast<void*>(static_cast<uintptr_t>(framesPresented)));
+}
+
+// Each frame asks to be answered once the output shows it. The CPU
+// drawer's picture is committed in a buffer of its own (the loop drew it
+// only with one free); GL's is swapped, the swap committing.
+static void present() {
+  if (picturesOnShm) {
+    if (!attachShmPicture(surface, finishedCpuPicture())) return;
+    askToBeAnswered();
+    wl_surface_commit(surface);
+    return;
+  }
+  askToBeAnswered();
   presentOffscreenPicture();  // nothing unless the picture is offscreen
   eglSwapBuffers(eglDisplay, eglSurface);
 }
+
+// Every buffer still the compositor's: the frame would have nowhere to go,
+// so none is drawn (the steps go on) until one comes back.
+static bool bufferFree() { return !picturesOnShm || shmPictureFree(); }
 
 // Two frames unanswered: a compositor that shows the surface answers in a
 // refresh or two, so a late answer is waited for a little before the
@@ -461,14 +554,30 @@ static void followSize() {
   wl_region_add(opaque, 0, 0, width, height);
   wl_surface_set_opaque_region(surface, opaque);
   wl_region_destroy(opaque);
-  wl_egl_window_resize(eglWindow, drawnWidth, drawnHeight, 0, 0);
+  if (picturesOnShm) {
+    if (!makeShmPictures(shm, drawnWidth, drawnHeight)) {
+      std::fprintf(stderr, "%s: no shared memory for pictures of %dx%d\n", kProgramName, drawnWidth, drawnHeight);
+      std::exit(kShowFailed);
+    }
+  } else {
+    wl_egl_window_resize(eglWindow, drawnWidth, drawnHeight, 0, 0);
+  }
   setPointScale(static_cast<float>(scale));
   resizeShow(drawnWidth, drawnHeight);
 }
 
+// With --fps, the second just past on stderr, with the output's name.
+static void sayFrameRate() {
+  FrameRateReport report;
+  if (!takeFrameRateReport(report)) return;
+  char line[128];
+  describeFrameRate(report, line, sizeof line);
+  std::fprintf(stderr, "%s: %s: %s\n", kProgramName, outputLabel, line);
+}
+
 [[noreturn]] static void runShow() {
   for (;;) {
-    bool drew = hidden ? idleShowUndrawn(0) : idleShow(present);
+    bool drew = hidden || !bufferFree() ? idleShowUndrawn(0) : idleShow(present);
     // When nothing was due, a millisecond's wait for events is the rest
     // that keeps the loop from spinning on the clock.
     pumpEvents(drew ? 0 : 1);
@@ -477,16 +586,19 @@ static void followSize() {
     if (platformWasNudged()) takeKeyboardAgain();
     followSize();
     noteWhetherShown();
+    sayFrameRate();
   }
 }
 
-int runShowOnOutput(uint32_t name, uint32_t seed) {
-  outputName = name;
-  beginShow(seed);  // the world is built while the connection, surface and context are made
+int runShowOnOutput(const OutputShow& show) {
+  outputName = show.outputName;
+  std::snprintf(outputLabel, sizeof outputLabel, "%s", show.label);
+  beginShow(show.seed);  // the world is built while the connection, surface and drawer are made
   connect();
   makeSurface();
-  makeContext();
+  chooseDrawer();
   finishShow();
+  if (show.frameRate) showFrameRate(FrameRateShown::kDrawn);
   followSize();
   runShow();
 }

@@ -50,7 +50,8 @@ Parsed parse(std::vector<std::string> args) {
   QuilloraOptions options;
   char message[256] = "";
   ParseResult result =
-      parseOptionRows(kRows, kRowCount, static_cast<int>(args.size()), argv.data(), options, message, sizeof message);
+      parseOptionRows("quillora", kRows, kRowCount, static_cast<int>(args.size()), argv.data(), options, message,
+                      sizeof message);
   return {result, message};
 }
 
@@ -96,7 +97,7 @@ TEST(QuilloraOptions, HelpListsEveryRowInItsColumn) {
   size_t size = 0;
   std::FILE* out = open_memstream(&text, &size);
   ASSERT_NE(out, nullptr);
-  writeUsage(kRows, kRowCount, out);
+  writeUsage(kQuilloraText, kRows, kRowCount, out);
   std::fclose(out);
   std::string help(text, size);
   std::free(text);

@@ -2,9 +2,8 @@
 // them: the version's two lines (the program and version, then the
 // licence), the help's first words, and a stdout that cannot be written
 // (/dev/full: every write fails with ENOSPC) giving status 1 and one line on
-// stderr, never status 0 with nothing said. quillora ignores its command
-// line (a host may pass it anything), and quillora-wayland and quillora.scr
-// have neither option.
+// stderr, never status 0 with nothing said. quillora.scr has neither
+// option (its command line is Windows' own).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -70,6 +69,7 @@ const Program kPrograms[] = {
     {"quillora", QUILLORA_GLUT},
     {"quillora-still", QUILLORA_STILL},
     {"quillora-xscreensaver", QUILLORA_HACK},
+    {"quillora-wayland", QUILLORA_WAYLAND},
 };
 
 TEST(ProgramInfo, VersionIsTheProgramItsVersionAndTheLicence) {
@@ -100,25 +100,30 @@ TEST(ProgramInfo, AStdoutThatCannotBeWrittenIsStatusOneAndOneLine) {
   }
 }
 
-// What quillora does not know ends it before any display is looked for,
-// with one line naming the argument and status 2; with no arguments at all
-// it looks for its display, as the show it is (freeglut's own message).
-TEST(ProgramInfo, QuilloraRefusesWhatItDoesNotKnowInOneLine) {
+// What the screensavers do not know ends them before any display is looked
+// for, with one line naming the argument and status 2; with no arguments at
+// all each looks for its display, as the show it is (freeglut's own
+// message for quillora).
+TEST(ProgramInfo, TheScreensaversRefuseWhatTheyDoNotKnowInOneLine) {
   struct Case {
+    const char* program;
     const char* argument;
     int status;
     const char* err;
   };
   const Case cases[] = {
-      {"--bogus", 2, "quillora: unknown option '--bogus' (see --help)\n"},
-      {"-root", 2, "quillora: unknown option '-root' (see --help)\n"},
-      {"picture", 2, "quillora: unexpected argument 'picture' (see --help)\n"},
-      {nullptr, 1, "failed to open display ''"},
+      {QUILLORA_GLUT, "--bogus", 2, "quillora: unknown option '--bogus' (see --help)\n"},
+      {QUILLORA_GLUT, "-root", 2, "quillora: unknown option '-root' (see --help)\n"},
+      {QUILLORA_GLUT, "picture", 2, "quillora: unexpected argument 'picture' (see --help)\n"},
+      {QUILLORA_GLUT, nullptr, 1, "failed to open display ''"},
+      {QUILLORA_WAYLAND, "--bogus", 2, "quillora-wayland: unknown option '--bogus' (see --help)\n"},
+      {QUILLORA_WAYLAND, "--seed", 2, "quillora-wayland: --seed needs a value (see --help)\n"},
+      {QUILLORA_WAYLAND, nullptr, 1, "quillora-wayland: no Wayland display: WAYLAND_DISPLAY is not set\n"},
   };
   std::string out = testing::TempDir() + "program-info-out-" + std::to_string(getpid());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.argument != nullptr ? c.argument : "(none)");
-    Ran r = run(QUILLORA_GLUT, c.argument, out);
+    SCOPED_TRACE(std::string(c.program) + " " + (c.argument != nullptr ? c.argument : "(none)"));
+    Ran r = run(c.program, c.argument, out);
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

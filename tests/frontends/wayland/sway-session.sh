@@ -6,7 +6,8 @@
 # one. Everything it starts is ended and the user removed when the script
 # exits, however it is ended (bar SIGKILL).
 # Needs: here (this folder), build (the build's bin folder with
-# quillora_virtual_pointer).
+# quillora_virtual_pointer). A benchmark may set session_outputs=1 and
+# session_mode=WxH for one output of that size instead.
 # Every wait polls a condition until a deadline; none is a fixed sleep.
 
 . "$here/../../support/x-session.sh"  # now_ms, wait_until, gone, the deadlines
@@ -17,9 +18,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 background='#17d34a'  # the solid colour behind the show: any pixel of it is an uncovered one
 
 # as_user COMMAND...: runs it in the session, as its user, with nothing of
-# the test's environment but PATH.
+# the test's environment but PATH and, where the test sets it, the drawer
+# asked for (QUILLORA_RENDERER, which a command's own env may override).
 as_user() {
   local session=(PATH="$PATH" HOME="$home" XDG_RUNTIME_DIR="$runtime")
+  [ -n "${QUILLORA_RENDERER+set}" ] && session+=(QUILLORA_RENDERER="$QUILLORA_RENDERER")
   [ -n "${wayland:-}" ] && session+=(WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock")
   if [ "$user" = "$(id -un)" ]; then
     env -i "${session[@]}" "$@"
@@ -99,7 +102,8 @@ start_session() {
   chmod 755 "$home"
   runtime=$home/runtime
   mkdir -m 700 "$runtime"
-  printf 'output HEADLESS-1 resolution 1280x720 position 0 0\noutput * bg %s solid_color\n' "$background" >"$home/config"
+  printf 'output HEADLESS-1 resolution %s position 0 0\noutput * bg %s solid_color\n' "${session_mode:-1280x720}" "$background" \
+    >"$home/config"
   # The programs are the user's to run whatever the build folder's permissions.
   for program in "$@"; do cp "$program" "$home/"; done
   cp "$build/quillora_virtual_pointer" "$home/"
@@ -114,9 +118,11 @@ start_session() {
   swaysock=$(ls "$runtime"/sway-ipc.*.sock | head -n1)
   wayland=$(basename "$(ls "$runtime"/wayland-* | grep -v lock | head -n1)")
   wait_until 30 sway_says -t get_version || skip "sway does not answer on $swaysock"
-  sway_says create_output
-  sway_says output HEADLESS-2 resolution 1280x720 position 1280 0
-  wait_until 30 output_is HEADLESS-2 1280 720 || fail "HEADLESS-2 is not 1280x720: $(as_user swaymsg -t get_outputs -r | tr -d ' \n' | head -c 300)"
+  if [ "${session_outputs:-2}" = 2 ]; then
+    sway_says create_output
+    sway_says output HEADLESS-2 resolution 1280x720 position 1280 0
+    wait_until 30 output_is HEADLESS-2 1280 720 || fail "HEADLESS-2 is not 1280x720: $(as_user swaymsg -t get_outputs -r | tr -d ' \n' | head -c 300)"
+  fi
   as_user "$home/quillora_virtual_pointer" </dev/null >"$home/pointer.out" 2>&1 &
   wait_until 30 grep -q ready "$home/pointer.out" || skip "no virtual pointer: $(cat "$home/pointer.out")"
   pointer_pid=$(pgrep -u "$user" -f quillora_virtual_pointer | head -n1)

@@ -4,6 +4,12 @@
 # pointer with `swaymsg seat - cursor`. One case a run:
 #   no-display   without a Wayland display, or with one that is not there:
 #                one line naming what is missing, status 1 (no compositor);
+#                so is a QUILLORA_RENDERER it does not know;
+#   drawer       (one output) on llvmpipe the show draws with the CPU drawer
+#                (as --fps says), its buffers attached again only once
+#                released, its child keeping no GL driver threads;
+#                QUILLORA_RENDERER=gl draws with GL; without EGL the CPU
+#                drawer shows the show all the same;
 #   layer-shell  both outputs covered, lit and moving; a key, and then a
 #                pointer move, end it with status 0 on every output; SIGTERM
 #                ends it all promptly, status 0; an output at scale 2 gets
@@ -12,7 +18,7 @@
 #                be removed) an output removed takes its show and leaves the
 #                other; an output added gets its own; its compositor gone,
 #                it ends with status 0;
-#   child-dies   without EGL, one line and status 1; a child killed
+#   child-dies   GL asked for without EGL, one line and status 1; a child killed
 #                (SIGKILL, as the OOM killer does) or crashed
 #                (SIGABRT): one line names its output and the signal, that
 #                output's show starts again and the other goes on; the other
@@ -21,9 +27,12 @@
 #                to the desktop while the first stays covered; a key still
 #                ends it with status 0;
 #   stopped-child  with a child stopped (SIGSTOP), SIGTERM, SIGINT and SIGHUP
-#                each end every process within the signal deadline, status 0;
-#   keyboard-taken  with another client's window focused before it starts, a
-#                key reaches the show, not the window, and ends it;
+#                each continue it well within the parent's 1.5 s grace
+#                before SIGKILL, and end every process within the signal
+#                deadline, status 0;
+#   keyboard-taken  with another client's window focused before it starts, and
+#                with the window focused beneath it while it runs, a key
+#                reaches the show, not the window, and ends it;
 #   covered      (quillora_wayland_stepped, in the nested sway, its outputs
 #                covered by a show on the first one) it draws nothing, and
 #                its steps go on; uncovered, its picture is back;
@@ -33,7 +42,8 @@
 #   xdg-shell    (quillora_wayland_xdg, which ignores the layer shell) a
 #                full-screen window on each output, covering it; a key ends
 #                it, status 0;
-#   seeded       (quillora_wayland_stepped, on the still tool's stepped clock)
+#   seeded       (quillora_wayland_stepped, on the still tool's stepped clock,
+#                seeded by --seed N, or by the clock with GL forced)
 #                after 90 frames, the 1280x720 output shows what
 #                `quillora-still --seed N --seconds 1.505` renders, and the
 #                output at scale 2 (640x360 of 2x2 pixels) what it renders at
@@ -48,6 +58,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(dirname "$program")
 . "$here/sway-session.sh"
 name=$(basename "$program")
+# The pattern of the program's processes, parent and children, whatever
+# their arguments (for pgrep -f).
+processes() { echo "^$home/$name( .*)?\$"; }
 # A shorter wait for input to end it, for trying a break of the input
 # handling by hand; the suite keeps the shared one.
 arming_deadline=${QUILLORA_TEST_ARMING_DEADLINE:-$arming_deadline}
@@ -85,26 +98,31 @@ cursor_on_desktop() {
 
 # --- the program --------------------------------------------------------------
 
-# start_show [ENV...]: runs the program as the session's user, its stderr
-# and exit status kept; sets $show to the parent process's id.
+# start_show [ENV...] [-- ARGUMENTS...]: runs the program as the session's
+# user, its stderr and exit status kept; sets $show to the parent process's
+# id.
 start_show() {
+  local environment=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do environment+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
   expected_stderr_bytes=0
   rm -f "$home/status" "$home/stderr"
-  as_user env "$@" sh -c '"$0" 2>"$1"; echo $? >"$2"' "$home/$name" "$home/stderr" "$home/status" &
+  as_user env "${environment[@]}" sh -c 'p=$0 err=$1 st=$2; shift 2; "$p" "$@" 2>"$err"; echo $? >"$st"' \
+    "$home/$name" "$home/stderr" "$home/status" "$@" &
   show=
   wait_until "$window_deadline" find_show || { fail "no $name process"; return 1; }
 }
 find_show() {
-  show=$(pgrep -u "$user" -o -f "^$home/$name\$")
+  show=$(pgrep -u "$user" -o -f "$(processes)")
   [ -n "$show" ]
 }
-children() { pgrep -P "$show" -f "^$home/$name\$" | wc -l; }
+children() { pgrep -P "$show" -f "$(processes)" | wc -l; }
 has_children() { [ "$(children)" = "$1" ]; }
-newest_child() { pgrep -n -P "$show" -f "^$home/$name\$"; }
+newest_child() { pgrep -n -P "$show" -f "$(processes)"; }
 ended() { [ -s "$home/status" ]; }
 status() { cat "$home/status" 2>/dev/null; }
 # No process of the program is left, parent or child.
-all_gone() { ! pgrep -u "$user" -f "^$home/$name\$" >/dev/null; }
+all_gone() { ! pgrep -u "$user" -f "$(processes)" >/dev/null; }
 
 # ends_with INPUT...: sends the input (a command run as the user) every half
 # second until the show ends, for as long as it may take to arm; then it
@@ -121,7 +139,8 @@ ends_with() {
   [ "$(status)" = 0 ] || fail "$what: status $(status), stderr: $(head -c 300 "$home/stderr")"
   wait_until 5 all_gone || fail "$what: processes left after the end: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
   local said
-  said=$(tail -c +$((${expected_stderr_bytes:-0} + 1)) "$home/stderr")
+  # (The frame rate's lines, with --fps, are no complaint.)
+  said=$(tail -c +$((${expected_stderr_bytes:-0} + 1)) "$home/stderr" | grep -v '^quillora-wayland: [^ ]*: [0-9.]* frames/s, ')
   [ -n "$said" ] && fail "$what: it complained: $(head -c 300 <<<"$said")"
   echo "ok: $what ended it with status 0 on every output ($tries input(s))"
 }
@@ -152,6 +171,91 @@ case_no_display() {
       fail "'${environment:-no WAYLAND_DISPLAY}': status $status, said: $line"
     fi
   done
+  # A drawer it does not know is refused before any display is looked for.
+  line=$(env -i PATH="$PATH" QUILLORA_RENDERER=vulkan "$program" 2>&1 >/dev/null)
+  status=$?
+  if [ "$status" = 1 ] && [ "$line" = "quillora-wayland: QUILLORA_RENDERER must be gl, software or empty" ]; then
+    echo "ok: QUILLORA_RENDERER=vulkan: \"$line\", status 1"
+  else
+    fail "QUILLORA_RENDERER=vulkan: status $status, said: $line"
+  fi
+}
+
+# rates_said DRAWER [OUTPUT...]: each output's show (HEADLESS-1 and
+# HEADLESS-2 unless named) has said its frame rate on stderr (--fps), named
+# by its output, as drawn by DRAWER (the line's end, a pattern: "GL
+# renderer", "software renderer on [0-9]* threads").
+rates_said() {
+  local drawer=$1 output
+  shift
+  [ $# -gt 0 ] || set -- HEADLESS-1 HEADLESS-2
+  for output in "$@"; do
+    grep -q "^quillora-wayland: $output: [0-9.]* frames/s, [0-9.]* ms of CPU a frame, $drawer\$" "$home/stderr" || return 1
+  done
+}
+# end_by_sigterm WHAT: SIGTERM ends every process, status 0.
+end_by_sigterm() {
+  kill -TERM "$show"
+  wait_until "$signal_deadline" all_gone || fail "$1: processes left after SIGTERM"
+  wait_until 5 ended
+  [ "$(status)" = 0 ] || fail "$1: SIGTERM: status $(status)"
+}
+
+# buffers_reused_when_released: in the protocol trace on stderr
+# (WAYLAND_DEBUG, one client's), how many buffers were attached and
+# released, and how many attaches were of a buffer the compositor had not
+# released since its last attach: "attached released early".
+buffers_reused_when_released() {
+  awk '
+    function buffer() { match($0, /wl_buffer@[0-9]+/); return substr($0, RSTART, RLENGTH) }
+    /create_buffer\(new id wl_buffer@/ { busy[buffer()] = 0 }
+    / -> wl_surface@[0-9]+\.attach\(wl_buffer@/ { b = buffer(); if (busy[b]) early++; busy[b] = 1; attached++ }
+    /\] wl_buffer@[0-9]+\.release\(\)/ { busy[buffer()] = 0; released++ }
+    END { print attached + 0, released + 0, early + 0 }' "$home/stderr"
+}
+
+# Who draws. Sway's pixman renderer leaves its clients Mesa's llvmpipe, GL
+# drawn on the CPU: the show chooses the CPU drawer, its pictures on wl_shm
+# buffers, each attached again only once the compositor has released it,
+# and lets the GL context that told it go, with the driver's threads, so
+# that the child runs only its own thread and the drawer's.
+# QUILLORA_RENDERER=gl forces GL. Without EGL at all (no vendor library for
+# libglvnd to load: no EGL display) the CPU drawer shows the show the same
+# way. On one output, so that the protocol trace is one child's.
+case_drawer() {
+  local session_outputs=1
+  start_session "$program"
+  local software="software renderer on [0-9]* threads\\?" threads child counted attached released early
+  start_show WAYLAND_DEBUG=1 -- --fps || return
+  wait_until "$frame_deadline" rates_said "$software" HEADLESS-1 \
+    && echo "ok: on llvmpipe: $(grep -m1 'HEADLESS-1: ' "$home/stderr")" || fail "on llvmpipe: said $(head -c 300 "$home/stderr")"
+  shows_on HEADLESS-1
+  seen_through() { read -r attached released early <<<"$(buffers_reused_when_released)"; [ "$released" -ge 30 ]; }
+  wait_until "$frame_deadline" seen_through
+  if [ "$released" -ge 30 ] && [ "$early" = 0 ]; then
+    echo "ok: $attached pictures attached, $released buffers released, none attached again before its release"
+  else
+    fail "$attached pictures attached, $released buffers released, $early attached again before their release"
+  fi
+  threads=$(sed -n 's/.*software renderer on \([0-9]*\) threads\?$/\1/p' "$home/stderr" | tail -n1)
+  for child in $(child_ids); do
+    counted=$(ls "/proc/$child/task" | wc -l)
+    [ "$counted" = $((threads + 1)) ] && echo "ok: child $child has $counted threads: its own and the drawer's $threads" \
+      || fail "child $child has $counted threads, not its own and the drawer's $threads: $(cat /proc/"$child"/task/*/comm | sort | uniq -c | tr '\n' ' ')"
+  done
+  end_by_sigterm "on llvmpipe"
+
+  start_show QUILLORA_RENDERER=gl -- --fps || return
+  wait_until "$frame_deadline" rates_said "GL renderer" HEADLESS-1 \
+    && echo "ok: QUILLORA_RENDERER=gl: $(grep -m1 HEADLESS-1 "$home/stderr")" || fail "QUILLORA_RENDERER=gl: said $(head -c 300 "$home/stderr")"
+  shows_on HEADLESS-1
+  end_by_sigterm "QUILLORA_RENDERER=gl"
+
+  start_show __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent -- --fps || return
+  wait_until "$frame_deadline" rates_said "$software" HEADLESS-1 \
+    && echo "ok: without EGL: $(grep -m1 HEADLESS-1 "$home/stderr")" || fail "without EGL: status $(status), said $(head -c 300 "$home/stderr")"
+  shows_on HEADLESS-1
+  ends_with wtype -s 400 a
 }
 
 case_layer_shell() {
@@ -169,7 +273,7 @@ case_layer_shell() {
   start_show || return
   shows_on HEADLESS-1 HEADLESS-2
   local pids start took
-  pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
+  pids=$(pgrep -u "$user" -f "$(processes)" | tr '\n' ' ')
   start=$(now_ms)
   kill -TERM "$show"
   wait_until "$signal_deadline" all_gone
@@ -235,24 +339,25 @@ case_outputs_change() {
 # newest child is the one started last: after a kill, the one started
 # again, so the same output's show dies each time. A new child is told by
 # its id, not in the list taken before the kill.
-child_ids() { pgrep -P "$show" -f "^$home/$name\$" | sort; }
+child_ids() { pgrep -P "$show" -f "$(processes)" | sort; }
 # The child started since the ids BEFORE were listed, if any.
 started_since() { comm -13 <(echo "$1") <(child_ids) | head -n1; }
 started_since_or_given_up() { grep -q 'given up' "$home/stderr" || [ -n "$(started_since "$1")" ]; }
 restarted_or_ended() { ended || [ -n "$(started_since "$1")" ]; }
 case_child_dies() {
   start_session "$program"
-  # Without EGL (no vendor library for libglvnd to load) no show can start:
-  # that is said, once per output at most, and the end, status 1, not a
-  # show started again and again.
+  # With GL asked for and no EGL (no vendor library for libglvnd to load)
+  # no show can start: that is said, once per output at most, and the end,
+  # status 1, not a show started again and again.
   local without
-  as_user timeout "$window_deadline" env __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent "$home/$name" 2>"$home/stderr"
+  as_user timeout "$window_deadline" env QUILLORA_RENDERER=gl __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent "$home/$name" \
+    2>"$home/stderr"
   without=$?
   if [ "$without" = 1 ] && [ "$(sort -u "$home/stderr" | wc -l)" = 1 ] \
     && grep -qx 'quillora-wayland: cannot start EGL on the Wayland display' "$home/stderr"; then
-    echo "ok: without EGL: \"$(head -n1 "$home/stderr")\", status 1"
+    echo "ok: GL asked for without EGL: \"$(head -n1 "$home/stderr")\", status 1"
   else
-    fail "without EGL: status $without, said: $(tr '\n' '|' <"$home/stderr")"
+    fail "GL asked for without EGL: status $without, said: $(tr '\n' '|' <"$home/stderr")"
   fi
   wait_until 5 all_gone || fail "without EGL: processes left"
   start_show || return
@@ -285,7 +390,7 @@ case_child_dies() {
   local first=$output kills=0
   output=HEADLESS-1
   [ "$first" = HEADLESS-1 ] && output=HEADLESS-2
-  victim=$(pgrep -o -P "$show" -f "^$home/$name\$")
+  victim=$(pgrep -o -P "$show" -f "$(processes)")
   local began=$(now_ms)
   until grep -q 'given up' "$home/stderr" || [ "$kills" -ge 7 ]; do
     # Before the last kill its show draws again: a surface that maps takes
@@ -318,10 +423,29 @@ case_child_dies() {
 }
 
 # A stopped child would never act on SIGTERM: the end must not wait for it.
+# The parent continues it with the SIGTERM, and it ends its own show; left
+# stopped, only the SIGKILL at the end of the parent's 1.5 s grace would end
+# it, which an end within the signal deadline allows too. So the child must
+# be seen running again (or gone) well before the grace is out.
 stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
+# ms_stopped_for PID: how many ms from now PID stays stopped (state T in
+# /proc; gone is not stopped), looked at every 10 ms, for at most 5 s.
+ms_stopped_for() {
+  local start line state
+  start=$(now_ms)
+  while :; do
+    line=
+    read -r line 2>/dev/null <"/proc/$1/stat"
+    state=${line##*) }
+    [ "${state%% *}" = T ] && [ $(( $(now_ms) - start )) -lt 5000 ] || break
+    sleep 0.01
+  done
+  echo $(( $(now_ms) - start ))
+}
+most_stopped_ms=1000
 case_stopped_child() {
   start_session "$program"
-  local signal victim pids start took
+  local signal victim pids start took stopped_ms
   for signal in TERM INT HUP; do
     start_show || return
     wait_until "$window_deadline" has_children 2 || fail "$(children) processes for 2 outputs"
@@ -330,16 +454,22 @@ case_stopped_child() {
     victim=$(newest_child)
     kill -STOP "$victim"
     wait_until 5 stopped "$victim" || fail "SIG$signal: the child $victim did not stop"
-    pids=$(pgrep -u "$user" -f "^$home/$name\$" | tr '\n' ' ')
+    pids=$(pgrep -u "$user" -f "$(processes)" | tr '\n' ' ')
     start=$(now_ms)
     kill -"$signal" "$show"
+    stopped_ms=$(ms_stopped_for "$victim")
+    if [ "$stopped_ms" -lt "$most_stopped_ms" ]; then
+      echo "ok: SIG$signal: the stopped child $victim was continued within $stopped_ms ms"
+    else
+      fail "SIG$signal: the stopped child $victim was still stopped $stopped_ms ms later (at most $most_stopped_ms)"
+    fi
     wait_until "$signal_deadline" all_gone
     took=$(( $(now_ms) - start ))
     if all_gone; then
       echo "ok: SIG$signal with a child stopped: every process ($pids) gone in $took ms"
     else
       fail "SIG$signal with a child stopped: after $took ms left: $(pgrep -u "$user" -a -f "$name" | tr '\n' ' ')"
-      for pid in $(pgrep -u "$user" -f "^$home/$name\$"); do kill -KILL "$pid"; done
+      for pid in $(pgrep -u "$user" -f "$(processes)"); do kill -KILL "$pid"; done
     fi
     wait_until 5 ended
     [ "$(status)" = 0 ] || fail "SIG$signal with a child stopped: status $(status)"
@@ -347,7 +477,10 @@ case_stopped_child() {
 }
 
 # The window is focused before the show starts; the show's surfaces take
-# the keyboard from it.
+# the keyboard from it. Then the window is focused again beneath a running
+# show, by the compositor's focus command: the show takes the keyboard for
+# itself alone, so sway hands it straight back. Either way a key ends the
+# show and none reaches the window.
 case_keyboard_taken() {
   start_session "$program" "$build/quillora_focused_window"
   as_user "$home/quillora_focused_window" </dev/null >"$home/window.out" 2>&1 &
@@ -359,14 +492,32 @@ case_keyboard_taken() {
   echo "ok: another client's window has the keyboard"
   start_show || return
   shows_on HEADLESS-1 HEADLESS-2
-  # A key at a time while both shows run, until one ends: a key sent after
-  # that would go to the window, focused again, by right. The show's
-  # surfaces go before its processes do, so the window's getting the
-  # keyboard back says the end too: on a loaded machine a key sent in
-  # between reached the window. (The session's keyboard is bound already,
-  # so wtype needs no wait before its key.)
-  local focused_with_shows
+  keys_end_show "focused before the show"
+
+  start_show || return
+  shows_on HEADLESS-1 HEADLESS-2
+  local told
+  told=$(grep -c focused "$home/window.out")
+  sway_says '[app_id="quillora-test-window"] focus'
+  if wait_until 30 bash -c "[ \"\$(grep -c focused '$home/window.out')\" -gt $told ]"; then
+    echo "ok: the window focused beneath the show (it was told so)"
+  else
+    fail "the window was never focused beneath the show: the check below cannot fail"
+  fi
+  keys_end_show "focused beneath the show"
+}
+
+# keys_end_show WHAT: a key at a time while both shows run, until one ends:
+# then the show has ended with status 0 and the window has seen no key. A
+# key sent after the end would go to the window, focused again, by right.
+# The show's surfaces go before its processes do, so the window's getting
+# the keyboard back says the end too: on a loaded machine a key sent in
+# between reached the window. (The session's keyboard is bound already, so
+# wtype needs no wait before its key.)
+keys_end_show() {
+  local focused_with_shows keys_before
   focused_with_shows=$(grep -c focused "$home/window.out")
+  keys_before=$(grep -c key "$home/window.out")
   refocused() { [ "$(grep -c focused "$home/window.out")" -gt "$focused_with_shows" ]; }
   local deadline=$(( $(now_ms) + arming_deadline * 1000 )) tries=0
   while has_children 2 && ! ended && ! refocused && [ "$(now_ms)" -lt "$deadline" ]; do
@@ -376,12 +527,12 @@ case_keyboard_taken() {
       [ \"\$(grep -c focused '$home/window.out')\" -gt $focused_with_shows ]"
   done
   wait_until "$window_deadline" ended
-  if [ "$(status)" = 0 ] && ! grep -q key "$home/window.out"; then
-    echo "ok: $tries key(s) went to the show, none to the window; it ended with status 0"
+  if [ "$(status)" = 0 ] && [ "$(grep -c key "$home/window.out")" = "$keys_before" ]; then
+    echo "ok: window $1: $tries key(s) went to the show, none to the window; it ended with status 0"
   else
-    fail "after $tries key(s): status $(status); the window saw: $(tr '\n' ' ' <"$home/window.out")"
+    fail "window $1: after $tries key(s): status $(status); the window saw: $(tr '\n' ' ' <"$home/window.out")"
   fi
-  wait_until 5 all_gone || fail "processes left after the end"
+  wait_until 5 all_gone || fail "window $1: processes left after the end"
 }
 
 outer_run() {
@@ -392,22 +543,23 @@ outer_run() {
 # Covered: the nested sway's windows under a show on the first sway's
 # overlay. The nested sway gets no frames asked for, so neither does the show
 # inside it (on the stepped clock, whose frames come as fast as they are
-# made), which then draws nothing and only steps: its 6,000 frames, more
-# than a minute's drawing here, pass in seconds. A show that went on drawing,
-# or stuck in a buffer swap, would not get there in 30 s.
+# made), which then draws nothing and only steps: its 60,000 frames pass in
+# seconds, where drawing them would take minutes even for the CPU drawer
+# (3 ms a 1280x720 frame here on 8 threads; 18 s for 6,000). A show that went
+# on drawing, or stuck in a buffer swap, would not get there in 30 s.
 case_covered() {
   start_session "$program" "$QUILLORA_OUTER_SHOW"
   start_nested_session
-  start_show QUILLORA_TEST_SEED=7 QUILLORA_TEST_FRAMES=6000 QUILLORA_TEST_DONE=$home/done || return
+  start_show QUILLORA_TEST_SEED=7 QUILLORA_TEST_FRAMES=60000 QUILLORA_TEST_DONE=$home/done || return
   wait_until "$window_deadline" has_children 2 || fail "$(children) shows for 2 outputs"
   shows_on WL-1
-  [ -e "$home/done" ] && fail "frame 6000 came before the cover: the check below cannot fail"
+  [ -e "$home/done" ] && fail "frame 60000 came before the cover: the check below cannot fail"
   outer_run "$home/$(basename "$QUILLORA_OUTER_SHOW")" &
   local start=$(now_ms)
   if wait_until 30 test -e "$home/done"; then
-    echo "ok: covered, it stepped on to frame 6000 without drawing, in $(( $(now_ms) - start )) ms"
+    echo "ok: covered, it stepped on to frame 60000 without drawing, in $(( $(now_ms) - start )) ms"
   else
-    fail "covered: frame 6000 not reached in 30 s"
+    fail "covered: frame 60000 not reached in 30 s"
   fi
   kill -TERM "$(pgrep -u "$user" -o -f "^$home/$(basename "$QUILLORA_OUTER_SHOW")\$")"
   wait_until 30 lit_and_covered WL-1 && echo "ok: uncovered, its picture is back" || fail "uncovered: WL-1 $brightest, $uncovered"
@@ -457,12 +609,19 @@ case_xdg_shell() {
 
 case_seeded() {
   local seed=20240601 frames=90 at=1.505
-  # Mesa rasterises a window's buffer and an offscreen one alike but for the
-  # odd edge pixel; a different seed or a frame off changes most of the
-  # shells. At scale 2 the points are placed to the physical pixel, not to
-  # the doubled one, so their edges move by a pixel: compared by the mean
+  # The CPU drawer's pictures are the same bytes wherever it draws: on
+  # llvmpipe both programs choose it, and the output shows the still's
+  # bytes exactly. With GL forced on both (QUILLORA_RENDERER=gl), Mesa
+  # rasterises a window's buffer and an offscreen one alike but for the odd
+  # edge pixel. A different seed or a frame off changes most of the shells.
+  # At scale 2 the points are placed to the physical pixel, not to the
+  # doubled one, so their edges move by a pixel: compared by the mean
   # difference instead, against that of the other seed.
-  local most_differing=200 fewest_differing_other=4000
+  # The seed comes from --seed N (the stepped clock's own, with no
+  # QUILLORA_TEST_SEED, is 0); with GL forced, from the clock, as the wall
+  # clock's would.
+  local most_differing=0 fewest_differing_other=4000 drawer="the CPU drawer" seeding=(-- --seed "$seed")
+  [ "${QUILLORA_RENDERER:-}" = gl ] && most_differing=200 drawer=GL seeding=(QUILLORA_TEST_SEED="$seed")
   start_session "$program"
   "$still" --seed "$seed" --seconds "$at" --size 1280x720 --output "$home/still.png" 2>"$home/still.err" || fail "quillora-still: $(cat "$home/still.err")"
   "$still" --seed $((seed + 1)) --seconds "$at" --size 1280x720 --output "$home/other.png" 2>/dev/null
@@ -474,7 +633,7 @@ case_seeded() {
   # show is to hide it there.
   sway_says seat - cursor set 640 360
   wait_until 30 cursor_on_desktop || fail "no cursor to be seen on the desktop: the cursor check below cannot fail"
-  start_show QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done || return
+  start_show QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_DONE=$home/done "${seeding[@]}" || return
   wait_until 900 test -e "$home/done" || { fail "frame $frames not drawn within 900 s"; return; }
   differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{print int($1)}'; }
   shows_still() {
@@ -486,7 +645,7 @@ case_seeded() {
   wait_until 60 shows_still || fail "HEADLESS-1, seed $seed, frame $frames: $diff pixels differ from the still (at most $most_differing)"
   other=$(differing "$home/HEADLESS-1.png" "$home/other.png")
   [ "${other:-0}" -ge "$fewest_differing_other" ] || fail "the still of seed $((seed + 1)) differs in only $other pixels"
-  echo "HEADLESS-1: $diff pixels differ from the still of seed $seed, $other from seed $((seed + 1))"
+  echo "HEADLESS-1, $drawer: $diff pixels differ from the still of seed $seed (at most $most_differing), $other from seed $((seed + 1))"
   # Where the cursor is, the screen shows the still's pixels: no cursor.
   local under_cursor
   under_cursor=$(compare -metric AE "$home/HEADLESS-1.png[32x32+640+360]" "$home/still.png[32x32+640+360]" null: 2>&1 \
@@ -515,6 +674,7 @@ case_seeded() {
 
 case $case_name in
   no-display) case_no_display ;;
+  drawer) case_drawer ;;
   layer-shell) case_layer_shell ;;
   outputs-change) case_outputs_change ;;
   child-dies) case_child_dies ;;

@@ -1,3 +1,0 @@
-#include "frontends/wayland/wayland_show.h"
-
-bool layerShellWanted() { return true; }
