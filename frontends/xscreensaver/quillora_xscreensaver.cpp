@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/connection.h"
 #include "frontends/x11/monitors.h"
 #include "frontends/x11/window_state.h"
+#include "frontends/x11/x_errors.h"
 #include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
@@ -29,9 +31,6 @@ static Atom deleteWindow = None;  // WM_DELETE_WINDOW: its close
 static bool windowSeen = false;   // the window existed: from then on an error saying it does not means it has gone
 static bool windowGone = false;   // an X error said our window does not exist (before windowSeen)
 static int glxErrorBase = 0;      // the first of GLX's error codes
-// GLX's errors for a drawable or window that does not exist, from its error
-// base (the protocol's GLXBadDrawable and GLXBadWindow).
-constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
 static MonitorLayout drawnLayout;  // the drawable's size and monitors the show was last given
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
@@ -70,10 +69,7 @@ static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned lo
 // Whether the error says our window does not exist. Any other error about
 // it (a BadMatch from a window nothing can be drawn in) is a fault.
 static bool saysWindowGone(const XErrorEvent* error) {
-  if (window == 0 || error->resourceid != window) return false;
-  int code = error->error_code;
-  return code == BadWindow || code == BadDrawable ||
-         (glxErrorBase != 0 && (code == glxErrorBase + kGlxBadDrawable || code == glxErrorBase + kGlxBadWindow));
+  return window != 0 && error->resourceid == window && saysNoSuchWindow(*error, glxErrorBase);
 }
 
 // The window gone once it was seen (the preview closed, the screensaver
@@ -103,7 +99,7 @@ static int onXError(Display* errorDisplay, XErrorEvent* error) {
 }
 
 static void openDisplay() {
-  display = XOpenDisplay(nullptr);
+  display = openXDisplay();
   if (display == nullptr) fail("cannot open the X display (is DISPLAY set?)");
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onXConnectionLost);
