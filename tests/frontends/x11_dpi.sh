@@ -13,7 +13,10 @@ set -u
 stepped=$1 hack=$2 still=$3 seam=$4
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${5:-}" != --inner ]; then
-  exec "$here/../support/with-xvfb" 3840x2160 "$0" "$@" --inner
+  # xrdb sets the resource database and leaves before the programs start; a
+  # server that reset as it left would take the database with it (a
+  # session's other clients keep it from resetting).
+  XVFB_NORESET=1 exec "$here/../support/with-xvfb" 3840x2160 "$0" "$@" --inner
 fi
 . "$here/../support/x-session.sh"
 . "$here/../support/look.sh"
