@@ -222,6 +222,7 @@ static void choosePicturePath() { drawInPlaceIfSwapKeepsBuffer(configSwapCopies(
 static MonitorLayout shownLayout;
 
 static void showOnMonitors() {
+  sayMonitorsNotShown("quillora", shownLayout);
   resizeShowOnMonitors(shownLayout.width, shownLayout.height, shownLayout.areas, shownLayout.count);
 }
 
