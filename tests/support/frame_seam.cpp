@@ -8,8 +8,9 @@
 //     (and draws in place only if the swap is seen to keep the buffer);
 //     unset, the program chooses as installed. The path taken is said on
 //     stderr: "quillora test: picture path kept" or "... in-place";
-//   - says the point size the frames are drawn with, from GL state, once,
-//     at the first rest: "quillora test: point size 12";
+//   - says the point size the frames are drawn with, from GL state, at the
+//     first rest after a frame was presented and at every rest where it has
+//     changed since: "quillora test: point size 12";
 //   - counts buffer swaps (glXSwapBuffers, which the program and freeglut
 //     call, is interposed here);
 //   - before every rest of the show (platformSleep) writes the step count,
@@ -49,12 +50,12 @@ extern "C" bool __wrap__Z28drawInPlaceIfSwapKeepsBufferbPFvvE(bool swapCopies, S
 }
 
 extern "C" void __wrap__Z13platformSleepj(uint32_t ms) {
-  static bool pointSizeSaid = false;
-  if (!pointSizeSaid && glXGetCurrentContext() != nullptr) {
-    pointSizeSaid = true;
+  static GLfloat saidSize = -1.0f;
+  if (swaps > 0 && glXGetCurrentContext() != nullptr) {
     GLfloat size = 0.0f;
     glGetFloatv(GL_POINT_SIZE, &size);
-    std::fprintf(stderr, "quillora test: point size %g\n", static_cast<double>(size));
+    if (size != saidSize) std::fprintf(stderr, "quillora test: point size %g\n", static_cast<double>(size));
+    saidSize = size;
   }
   static int status = -2;  // -2: not opened yet; -1: no file asked for
   if (status == -2) {
