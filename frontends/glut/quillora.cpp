@@ -172,7 +172,7 @@ static void openWindow() {
   if (glGetString(GL_VERSION) == nullptr) failWith("no usable OpenGL context on this display");
   knowShowWindow();
   // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
-  setPointScale(xftDesktopScale(glXGetCurrentDisplay()));
+  setPointScale(xftDesktopScale(glXGetCurrentDisplay(), "quillora"));
   glutFullScreen();
 }
 

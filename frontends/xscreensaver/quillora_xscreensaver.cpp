@@ -109,7 +109,7 @@ static void openDisplay() {
   int eventBase = 0;
   if (!glXQueryExtension(display, &glxErrorBase, &eventBase)) fail("the X display has no OpenGL (GLX) support");
   // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
-  setPointScale(xftDesktopScale(display));
+  setPointScale(xftDesktopScale(display, "quillora-xscreensaver"));
 }
 
 // GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
