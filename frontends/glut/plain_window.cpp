@@ -157,7 +157,7 @@ void runInPlainWindow(Display* display, bool frameRate) {
   if (!openWindowPicture(DisplayString(display), plain.window, why, sizeof why)) fail(why);
   useCpuDrawer(CpuDelivery::kToFrontEnd, PixelOrder::kBgra);
   // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
-  setPointScale(xftDesktopScale(display));
+  setPointScale(xftDesktopScale(display, "quillora"));
   finishShow();
   if (frameRate) showFrameRate(FrameRateShown::kDrawn);
   watchMonitorChanges(display, plain.window);

@@ -6,15 +6,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frontends/glut/leak_check.h"
-#include "frontends/glut/plain_window.h"
 #include "frontends/glut/options.h"
+#include "frontends/glut/plain_window.h"
+#include "frontends/x11/connection.h"
 #include "frontends/x11/monitors.h"
 #include "frontends/x11/window_picture.h"
 #include "frontends/x11/window_state.h"
+#include "frontends/x11/x_errors.h"
 #include "frontends/x11/xft_dpi.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -22,19 +26,14 @@
 
 static Window showWindow = 0;        // the X window the show draws into; 0 while glutCreateWindow makes it
 static int glxErrorBase = 0;         // the first of GLX's error codes
-// GLX's errors for a drawable or window that does not exist, from its error
-// base (the protocol's GLXBadDrawable and GLXBadWindow).
-constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
 static XErrorHandler otherErrors = nullptr;
 
 // Whether the error says the show's window does not exist. While
 // glutCreateWindow is making it, its id is not known yet, but it is the one
-// window of the program that others can destroy.
+// window made on the toolkit's connection.
 static bool saysWindowGone(const XErrorEvent* error) {
-  int code = error->error_code;
-  bool missing = code == BadWindow || code == BadDrawable ||
-                 (glxErrorBase != 0 && (code == glxErrorBase + kGlxBadDrawable || code == glxErrorBase + kGlxBadWindow));
-  return missing && (showWindow == 0 || error->resourceid == showWindow);
+  if (!saysNoSuchWindow(*error, glxErrorBase)) return false;
+  return showWindow != 0 ? error->resourceid == showWindow : madeOnConnection(error->display, error->resourceid);
 }
 
 // A host (or xdotool windowclose) may destroy the window under the program;
@@ -45,10 +44,14 @@ static bool saysWindowGone(const XErrorEvent* error) {
 // reallocates its buffers to it, and its rasteriser threads then write
 // outside them). Nothing is flushed or cleaned up on the way out: the
 // toolkit's exit handler would only make more requests on the window that
-// is gone. Errors about anything else go to the handler that was there
-// before.
+// is gone. Another client's window that does not exist is that client's
+// business and ends nothing: a window manager's check window that goes as
+// the toolkit reads its property (onToolkitError says what the toolkit then
+// makes of the read). Any other error goes to the handler that was there
+// before (Xlib's: the error said, status 1).
 static int onXError(Display* display, XErrorEvent* error) {
   if (saysWindowGone(error)) std::_Exit(0);
+  if (saysNoSuchWindow(*error, glxErrorBase)) return 0;
   return otherErrors != nullptr ? otherErrors(display, error) : 0;
 }
 
@@ -57,9 +60,27 @@ static void failWith(const char* message) {
   std::exit(1);
 }
 
-// Installed before the window is made, as the driver asks for the window's
-// size as soon as its context is made current on it.
-static void watchForWindowGone() { otherErrors = XSetErrorHandler(onXError); }
+// The toolkit's own errors end the program, as the toolkit would end it, but
+// for one: a property of a window that went as it was read (the error let
+// pass by onXError) fails freeglut's read of it, which it calls an internal
+// error. Xlib hands back a failed read as no property at all (none of
+// anything, from libX11 1.6 on), and that is what freeglut, let go on, makes
+// of it: a window manager's check window gone is no window manager.
+static void onToolkitError(const char* format, va_list arguments) {
+  char message[512];
+  std::vsnprintf(message, sizeof message, format, arguments);
+  if (std::strstr(message, "<XGetWindowProperty fail") != nullptr) return;  // freeglut 3.4 spells it "failled"
+  std::fprintf(stderr, "quillora: freeglut: %s\n", message);
+  std::exit(1);
+}
+
+// Installed before the toolkit's first request, as the toolkit reads other
+// clients' windows as it starts and the driver asks for the window's size as
+// soon as its context is made current on it.
+static void watchForWindowGone() {
+  otherErrors = XSetErrorHandler(onXError);
+  glutInitErrorFunc(onToolkitError);
+}
 
 // Once the window and its context exist: its id, GLX's error codes, and our
 // handler still first (should the toolkit have set one of its own, errors
@@ -72,15 +93,31 @@ static void knowShowWindow() {
   if (previous != onXError) otherErrors = previous;
 }
 
+// The program's own connection beside the toolkit's, opened before it and
+// kept for the show's life. An X server that resets when its last client
+// leaves (every one started without -noreset: xinit's, startx's, a kiosk's,
+// Xvfb's) would otherwise reset between a short connection of ours and the
+// toolkit's, and hang up the toolkit's as it opens. It does the stale check's
+// clean-up before the toolkit starts, and then hears the monitors' changes,
+// as the toolkit keeps its own connection's events to itself.
+static Display* ownConnection = nullptr;
+
+static void openOwnConnection() {
+  ownConnection = openXDisplay();
+  if (ownConnection == nullptr) failWith("cannot open the X display (is DISPLAY set?)");
+}
+
 // A window manager that was killed leaves the root's
 // _NET_SUPPORTING_WM_CHECK naming its check window, which went with its
 // connection. freeglut reads that window's property as it starts, and the
-// read failing (BadWindow, about another client's window) is fatal to it:
-// "Internal error <XGetWindowProperty failled>", status 1, whatever error
-// handler is set, and the show never starts. A property naming no window
-// tells no client anything (a window manager that starts sets its own), so
-// it is removed first, with the server grabbed so that none is set between
-// the look and the removal; a live window manager's is never touched.
+// read fails (BadWindow, about another client's window): freeglut would end
+// there ("Internal error <XGetWindowProperty failled>", status 1) but for
+// onXError and onToolkitError, which let it go on as with no window manager.
+// A property naming no window tells no client anything (a window manager
+// that starts sets its own), so it is removed first, with the server grabbed
+// so that none is set between the look and the removal; a live window
+// manager's is never touched (should it quit before freeglut reads it, the
+// two handlers see to the failed read).
 static bool lookedUpMissing = false;
 static int onLookUpError(Display*, XErrorEvent* error) {
   if (error->error_code == BadWindow) lookedUpMissing = true;
@@ -101,9 +138,7 @@ static Window windowNamedBy(Display* display, Window window, Atom property) {
   return named;
 }
 
-static void clearStaleWindowManagerCheck() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return;  // freeglut says there is no display
+static void clearStaleWindowManagerCheck(Display* display) {
   XErrorHandler previous = XSetErrorHandler(onLookUpError);
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   Window root = DefaultRootWindow(display);
@@ -117,7 +152,7 @@ static void clearStaleWindowManagerCheck() {
     if (lookedUpMissing) XDeleteProperty(display, root, check);
   }
   XUngrabServer(display);
-  XCloseDisplay(display);
+  XSync(display, False);
   XSetErrorHandler(previous);
 }
 
@@ -127,10 +162,10 @@ static void openWindow() {
   static char emptyArg[] = "";
   static char* argv[] = {emptyArg, nullptr};
   int argc = 1;
-  clearStaleWindowManagerCheck();
-  glutInit(&argc, argv);  // without a display, freeglut says so and exits with status 1
-  checkLeaksBeforeToolkitExit();  // sanitizer builds only
+  clearStaleWindowManagerCheck(ownConnection);
   watchForWindowGone();
+  glutInit(&argc, argv);
+  checkLeaksBeforeToolkitExit();  // sanitizer builds only
   glutInitWindowSize(kFirstWindowWidth, kFirstWindowHeight);
   glutInitWindowPosition(0, 0);
   // freeglut picks the deepest colour buffer the display offers.
@@ -139,7 +174,7 @@ static void openWindow() {
   if (glGetString(GL_VERSION) == nullptr) failWith("no usable OpenGL context on this display");
   knowShowWindow();
   // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
-  setPointScale(xftDesktopScale(glXGetCurrentDisplay()));
+  setPointScale(xftDesktopScale(glXGetCurrentDisplay(), "quillora"));
   glutFullScreen();
 }
 
@@ -216,20 +251,17 @@ static void chooseDrawer() {
 }
 
 // The full-screen window may span several monitors: each gets its own show.
-// The toolkit keeps the events of its own connection to itself, so the
-// monitors' changes (RandR, the root's size) are heard on a second one,
-// asked after every idle call; a move of the window is the toolkit's to tell.
-static Display* monitorWatch = nullptr;
+// The monitors' changes (RandR, the root's size) are heard on the program's
+// own connection, asked after every idle call; a move of the window is the
+// toolkit's to tell.
 static MonitorLayout shownLayout;
 
 static void showOnMonitors() {
+  sayMonitorsNotShown("quillora", shownLayout);
   resizeShowOnMonitors(shownLayout.width, shownLayout.height, shownLayout.areas, shownLayout.count);
 }
 
-static void watchMonitors() {
-  monitorWatch = XOpenDisplay(DisplayString(glXGetCurrentDisplay()));
-  if (monitorWatch != nullptr) watchMonitorChanges(monitorWatch, DefaultRootWindow(monitorWatch));
-}
+static void watchMonitors() { watchMonitorChanges(ownConnection, DefaultRootWindow(ownConnection)); }
 
 // The layout read again where something may have changed it; the show is
 // told only of a change (the picture then restarts from black).
@@ -239,10 +271,10 @@ static void followMonitors() {
 
 static void heedMonitorChanges() {
   bool changed = false;
-  while (monitorWatch != nullptr && XPending(monitorWatch) > 0) {
+  while (XPending(ownConnection) > 0) {
     XEvent event;
-    XNextEvent(monitorWatch, &event);
-    if (saysMonitorsChanged(monitorWatch, event)) changed = true;
+    XNextEvent(ownConnection, &event);
+    if (saysMonitorsChanged(ownConnection, event)) changed = true;
   }
   if (changed) followMonitors();
 }
@@ -320,11 +352,10 @@ int main(int argc, char** argv) {
   // --help, --version, a bad argument
   if (int status = 0; answerCommandLine(kQuilloraText, argc, argv, options, status)) return status;
   beginShow(options.seedGiven ? options.seed : platformWallSeconds());  // the world is built while the window opens
-  // Without GLX freeglut can make no window: the show goes to a plain one.
-  // The connection stays open for the life of the process, so that a server
-  // that resets as its last client leaves cannot reset before freeglut's.
-  static Display* first = XOpenDisplay(nullptr);
-  if (first != nullptr && !displayOffersGl(first)) runInPlainWindow(first, options.frameRate);
+  openOwnConnection();
+  // Without GLX freeglut can make no window: the show goes to a plain one,
+  // on the program's own connection.
+  if (!displayOffersGl(ownConnection)) runInPlainWindow(ownConnection, options.frameRate);
   openWindow();
   chooseDrawer();
   glutSetCursor(GLUT_CURSOR_NONE);

@@ -26,3 +26,21 @@ bool windowManagerHides(Display* display, Window window) {
   if (data != nullptr) XFree(data);
   return hidden;
 }
+
+bool isTopLevel(Display* display, Window window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return true;
+  if (children != nullptr) XFree(children);
+  if (parent == 0 || parent == root) return true;
+  static Atom wmState = XInternAtom(display, "WM_STATE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool managed = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                                    &after, &data) == Success &&
+                 type != None;
+  if (data != nullptr) XFree(data);
+  return managed;
+}

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
-// Xft.dpi / 96 for the display's resource database; 1 where it has no
-// Xft.dpi, or one that is not a number above 0 (the design's size stays).
-float xftDesktopScale(Display* display);
+// Xft.dpi / 96 for the display's resource database, where Xft.dpi is a
+// number from 48 to 384 (scales 0.5 to 4, the range desktops use); 1 where
+// it has no Xft.dpi, and 1 with one line on stderr, starting with program's
+// name, where its Xft.dpi is anything else (the design's size stays).
+float xftDesktopScale(Display* display, const char* program);

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/x11/connection.h"
 #include "frontends/x11/monitors.h"
 #include "frontends/x11/window_picture.h"
 #include "frontends/x11/window_state.h"
+#include "frontends/x11/x_errors.h"
 #include "frontends/x11/xft_dpi.h"
 #include "frontends/xscreensaver/options.h"
 #include "platform/platform.h"
@@ -30,9 +32,6 @@ static Atom deleteWindow = None;  // WM_DELETE_WINDOW: its close
 static bool windowSeen = false;   // the window existed: from then on an error saying it does not means it has gone
 static bool windowGone = false;   // an X error said our window does not exist (before windowSeen)
 static int glxErrorBase = 0;      // the first of GLX's error codes
-// GLX's errors for a drawable or window that does not exist, from its error
-// base (the protocol's GLXBadDrawable and GLXBadWindow).
-constexpr int kGlxBadDrawable = 2, kGlxBadWindow = 12;
 static MonitorLayout drawnLayout;  // the drawable's size and monitors the show was last given
 static bool windowMapped = true;     // as the window's state and its MapNotify and UnmapNotify say
 static bool windowCovered = false;   // VisibilityFullyObscured: nothing of it can be seen
@@ -71,10 +70,7 @@ static void readOptions(int argc, char** argv, WindowChoice& choice, unsigned lo
 // Whether the error says our window does not exist. Any other error about
 // it (a BadMatch from a window nothing can be drawn in) is a fault.
 static bool saysWindowGone(const XErrorEvent* error) {
-  if (window == 0 || error->resourceid != window) return false;
-  int code = error->error_code;
-  return code == BadWindow || code == BadDrawable ||
-         (glxErrorBase != 0 && (code == glxErrorBase + kGlxBadDrawable || code == glxErrorBase + kGlxBadWindow));
+  return window != 0 && error->resourceid == window && saysNoSuchWindow(*error, glxErrorBase);
 }
 
 // The window gone once it was seen (the preview closed, the screensaver
@@ -83,14 +79,17 @@ static bool saysWindowGone(const XErrorEvent* error) {
 // answer (Mesa 22 takes the uninitialised size of a failed XGetGeometry
 // for the drawable's, reallocates its buffers to it, and its rasteriser
 // threads then write outside them). Before the window was seen, the error
-// is noted and the caller says there is no such window. Any other error is
-// a fault, said in one line rather than Xlib's dump.
+// is noted and the caller says there is no such window. Another window that
+// does not exist (a dialog above a preview pane, watched for its moves, gone
+// as it is asked about) ends nothing. Any other error is a fault, said in
+// one line rather than Xlib's dump.
 static int onXError(Display* errorDisplay, XErrorEvent* error) {
   if (saysWindowGone(error)) {
     if (windowSeen) std::_Exit(0);
     windowGone = true;
     return 0;
   }
+  if (saysNoSuchWindow(*error, glxErrorBase) && error->resourceid != window) return 0;
   char text[160];
   XGetErrorText(errorDisplay, error->error_code, text, sizeof text);
   std::fprintf(stderr, "quillora-xscreensaver: X error: %s (request %d.%d)\n", text, error->request_code,
@@ -108,7 +107,7 @@ static int onXError(Display* errorDisplay, XErrorEvent* error) {
 static bool displayHasGl = false;
 
 static void openDisplay() {
-  display = XOpenDisplay(nullptr);
+  display = openXDisplay();
   if (display == nullptr) fail("cannot open the X display (is DISPLAY set?)");
   XSetErrorHandler(onXError);
   XSetIOErrorHandler(onXConnectionLost);
@@ -116,7 +115,7 @@ static void openDisplay() {
   displayHasGl = glXQueryExtension(display, &glxErrorBase, &eventBase);
   if (!displayHasGl) glxErrorBase = 0;
   // Points of 6 of the desktop's logical pixels, as on Windows and Wayland.
-  setPointScale(xftDesktopScale(display));
+  setPointScale(xftDesktopScale(display, "quillora-xscreensaver"));
 }
 
 // GLX 1.3, whose configurations say how they swap (GLX_OML_swap_method).
@@ -296,30 +295,74 @@ static void choosePicturePath(const XWindowAttributes& attributes) {
                                present);
 }
 
-// A window the host gives is a preview when it is a child of a window other
-// than the root (a pane in a settings dialog: XScreenSaver's and MATE's), or
-// when it covers less than a quarter of its screen: it then shows the
-// screen's picture scaled down to it. A full-screen host's window is a child
-// of the root as big as the screen; a window of our own is for trying the
-// show at its own size.
-static void standForScreenIfPreview(WindowChoice choice, const XWindowAttributes& attributes) {
-  if (choice == WindowChoice::kOwn) return;
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  bool child = XQueryTree(display, window, &root, &parent, &children, &count) && parent != 0 && parent != root;
-  if (children != nullptr) XFree(children);
-  // The screen it stands for: the monitor that holds it (the dialog's).
-  int width = 0, height = 0;
-  monitorHolding(display, window, width, height);
-  bool small = static_cast<double>(attributes.width) * attributes.height < 0.25 * width * height;
-  if (child || small) setPictureStandsFor(width, height);
+// A window the host gives is a preview when it is no top-level window (a
+// pane in a settings dialog: XScreenSaver's and MATE's), or when it covers
+// less than a quarter of the monitor that holds it: it then shows that
+// monitor's picture scaled down to it. A full-screen host's window is a
+// top-level window as big as its screen or monitor; a window of our own is
+// for trying the show at its own size. Asked again whenever the window or
+// a window above it moves or changes size, or the monitors change: a pane
+// shrunk into a dialog becomes a preview, and one whose dialog is moved to
+// another monitor stands for that one. 0 × 0: no preview.
+static WindowChoice windowChoice = WindowChoice::kOwn;
+static int standsForWidth = 0, standsForHeight = 0;  // what the show was last told the window stands for
+
+static void previewOf(int& width, int& height) {
+  width = height = 0;
+  XWindowAttributes attributes;
+  if (windowChoice == WindowChoice::kOwn || !XGetWindowAttributes(display, window, &attributes)) return;
+  int screenWidth = 0, screenHeight = 0;
+  monitorHolding(display, window, screenWidth, screenHeight);
+  bool small = static_cast<double>(attributes.width) * attributes.height < 0.25 * screenWidth * screenHeight;
+  if (small || !isTopLevel(display, window)) {
+    width = screenWidth;
+    height = screenHeight;
+  }
 }
 
-// The show follows the drawable's size and the monitors it covers: first,
-// and on every change (the picture then restarts from black).
+// The windows above a given one, up to the root's child: a pane moves with
+// its dialog (and the dialog with a window manager's frame) without an event
+// of its own, so each of them is watched for its moves, and for being taken
+// into another window.
+constexpr int kMostWatchedAncestors = 16;
+static Window ancestors[kMostWatchedAncestors];
+static int ancestorCount = 0;
+
+static bool isAncestor(Window w) {
+  for (int i = 0; i < ancestorCount; ++i)
+    if (ancestors[i] == w) return true;
+  return false;
+}
+
+static void watchAncestors() {
+  ancestorCount = 0;
+  if (windowChoice == WindowChoice::kOwn) return;
+  for (Window w = window; ancestorCount < kMostWatchedAncestors;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &count)) return;
+    if (children != nullptr) XFree(children);
+    if (parent == 0 || parent == root) return;
+    XSelectInput(display, parent, StructureNotifyMask);
+    ancestors[ancestorCount++] = w = parent;
+  }
+}
+
+// The show follows the drawable's size, the monitors it shows and the screen
+// it stands for: first, and on every change (the picture then restarts from
+// black).
 static void followLayout() {
-  if (readMonitorLayout(display, window, drawnLayout))
-    resizeShowOnMonitors(drawnLayout.width, drawnLayout.height, drawnLayout.areas, drawnLayout.count);
+  int width = 0, height = 0;
+  previewOf(width, height);
+  bool standsAnew = width != standsForWidth || height != standsForHeight;
+  if (standsAnew) {
+    standsForWidth = width;
+    standsForHeight = height;
+    setPictureStandsFor(width, height);
+  }
+  if (!readMonitorLayout(display, window, drawnLayout) && !standsAnew) return;
+  sayMonitorsNotShown("quillora-xscreensaver", drawnLayout);
+  resizeShowOnMonitors(drawnLayout.width, drawnLayout.height, drawnLayout.areas, drawnLayout.count);
 }
 
 // Handles what the X server has sent, then tells the show the window's size
@@ -332,7 +375,10 @@ static void handleEvents() {
     XEvent event;
     XNextEvent(display, &event);
     if (saysMonitorsChanged(display, event)) layoutMayChange = true;
-    if (event.type == ConfigureNotify && event.xconfigure.window == window) {
+    if (event.type == ConfigureNotify && (event.xconfigure.window == window || isAncestor(event.xconfigure.window))) {
+      layoutMayChange = true;
+    } else if (event.type == ReparentNotify) {
+      watchAncestors();
       layoutMayChange = true;
     } else if (event.type == MapNotify && event.xmap.window == window) {
       windowMapped = true;
@@ -417,7 +463,8 @@ int main(int argc, char** argv) {
   chooseDrawer(attributes);
   finishShow();
   if (show.frameRate) showFrameRate(FrameRateShown::kDrawn);
-  standForScreenIfPreview(choice, attributes);
+  windowChoice = choice;
+  watchAncestors();
   watchMonitorChanges(display, window);
   followLayout();
   runShow();

@@ -17,6 +17,10 @@
 #            BadWindow, an error about another client's window, which must
 #            not end the show: it shows, says nothing, and a key ends it;
 #            a live window manager's check window stays named;
+#   flapping a window manager quitting and starting again without end: the
+#            check window the root names is gone, or goes, as freeglut
+#            reads it (BadWindow, another client's window, every start):
+#            three starts, each shows, says nothing, and a key ends it;
 #   nogl     a server without GLX, where freeglut can make no window: the
 #            show in a plain window, full screen, drawn by the CPU drawer,
 #            ended by a key; with the GL drawer asked for, one line and
@@ -187,6 +191,20 @@ nogl_run() {
   else fail "no GLX, GL drawer asked for: status $status, stderr '$(head -c 300 "$tmp/err")'"; fi
 }
 
+flapping_run() {
+  local start flapper
+  "$stale_wm_check" flap &
+  flapper=$!
+  for start in 1 2 3; do
+    "$bin" 2>"$tmp/err" &
+    pid=$!
+    shown "flapping check window, start $start" || { echo "stderr: $(head -c 300 "$tmp/err")"; wait "$pid" 2>/dev/null; pid=; continue; }
+    ends_on_key "flapping check window, start $start"
+    [ -s "$tmp/err" ] && fail "flapping check window, start $start: wrote on stderr: $(head -c 300 "$tmp/err")"
+  done
+  kill "$flapper"; wait "$flapper" 2>/dev/null
+}
+
 case ${3:-} in
   --inner) "${4}_run"; exit $((failures > 0)) ;;
 esac
@@ -195,7 +213,11 @@ esac
 "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner close || failures=$((failures + 1))
 "$xvfb" 1280x720x16 "$0" "$bin" "$stale_wm_check" --inner depth16 || failures=$((failures + 1))
 "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner starved || failures=$((failures + 1))
-"$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner stale || failures=$((failures + 1))
+# The stale check window is made by a client that then leaves, as a killed
+# window manager leaves it; in a session the other clients keep the server
+# from resetting, which here would take the root's property with it.
+XVFB_NORESET=1 "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner stale || failures=$((failures + 1))
+"$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner flapping || failures=$((failures + 1))
 XVFB_ARGS="-extension GLX" "$xvfb" 1280x720 "$0" "$bin" "$stale_wm_check" --inner nogl || failures=$((failures + 1))
 
 [ "$failures" = 0 ] && echo "hostile surroundings: every check passed" || echo "hostile surroundings: $failures check(s) failed"

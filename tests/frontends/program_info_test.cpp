@@ -102,8 +102,7 @@ TEST(ProgramInfo, AStdoutThatCannotBeWrittenIsStatusOneAndOneLine) {
 
 // What the screensavers do not know ends them before any display is looked
 // for, with one line naming the argument and status 2; with no arguments at
-// all each looks for its display, as the show it is (freeglut's own
-// message for quillora).
+// all each looks for its display, as the show it is.
 TEST(ProgramInfo, TheScreensaversRefuseWhatTheyDoNotKnowInOneLine) {
   struct Case {
     const char* program;
@@ -115,7 +114,7 @@ TEST(ProgramInfo, TheScreensaversRefuseWhatTheyDoNotKnowInOneLine) {
       {QUILLORA_GLUT, "--bogus", 2, "quillora: unknown option '--bogus' (see --help)\n"},
       {QUILLORA_GLUT, "-root", 2, "quillora: unknown option '-root' (see --help)\n"},
       {QUILLORA_GLUT, "picture", 2, "quillora: unexpected argument 'picture' (see --help)\n"},
-      {QUILLORA_GLUT, nullptr, 1, "failed to open display ''"},
+      {QUILLORA_GLUT, nullptr, 1, "quillora: cannot open the X display (is DISPLAY set?)\n"},
       {QUILLORA_WAYLAND, "--bogus", 2, "quillora-wayland: unknown option '--bogus' (see --help)\n"},
       {QUILLORA_WAYLAND, "--seed", 2, "quillora-wayland: --seed needs a value (see --help)\n"},
       {QUILLORA_WAYLAND, nullptr, 1, "quillora-wayland: no Wayland display: WAYLAND_DISPLAY is not set\n"},

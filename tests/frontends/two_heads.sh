@@ -9,12 +9,17 @@
 #   two_heads.sh randr-root quillora-xscreensaver
 #       --root on an Xvfb whose RandR monitors are set to the two heads while
 #       it runs (from one monitor over the root): heads lit and centred, and
-#       the strip black, read from the root itself.
+#       the strip black, read from the root itself; then the two heads swap
+#       places, the root's size staying, and so do the shows.
+#   two_heads.sh own-window quillora-xscreensaver
+#       its own 1280x720 window on the two-head Xephyr, over all of the left
+#       head and part of the right one: a show on each.
 #   two_heads.sh glut quillora
 #       the GLUT screensaver, full screen on the two-head Xephyr.
 #   two_heads.sh randr-glut quillora
 #       the GLUT screensaver full screen on the Xvfb whose RandR monitors
-#       become the two heads while it runs (heard on its second connection).
+#       become the two heads while it runs (heard on its own connection),
+#       then swap places.
 #   two_heads.sh glut-seeded quillora_stepped quillora-still
 #       the GLUT screensaver seeded, at frame 90: each head is what
 #       quillora-still draws at that head's size at the same moment.
@@ -54,6 +59,25 @@ case $mode in
     xrandr --setmonitor left 640/169x480/127+0+0 screen >/dev/null &&
       xrandr --setmonitor right 800/212x600/159+640+0 none >/dev/null || fail "xrandr could not set the monitors"
     check_heads "$mode after RandR's monitors changed to two heads"
+    # The two swapped, left for right, the root's size as it was: no
+    # ConfigureNotify of the root, only RandR's word that its monitors changed.
+    # (A monitor's name cannot be set again while it is set.)
+    xrandr --delmonitor left >/dev/null && xrandr --delmonitor right >/dev/null &&
+      xrandr --setmonitor right 800/212x600/159+0+0 none >/dev/null &&
+      xrandr --setmonitor left 640/169x480/127+800+0 screen >/dev/null || fail "xrandr could not swap the monitors"
+    heads=("800x600+0+0" "640x480+800+0")
+    strip=640x120+800+480
+    check_heads "$mode after the two heads swapped places"
+    ;;
+  own-window)
+    # Its own 1280x720 window at 0,0: all of the left head, and the left
+    # 640x600 of the right one; each its own show (the window's part of the
+    # right head, of another aspect than the head, is not compared with it).
+    "$2" 2>"$tmp/stderr" &
+    pid=$!
+    heads=("640x480+0+0" "640x600+640+0")
+    heads_alike() { alike=n/a; }
+    check_heads "its own window over two heads"
     ;;
   glut)
     "$2" 2>"$tmp/stderr" &
@@ -95,7 +119,7 @@ case $mode in
     if wait_until 30 heads_show_stills; then echo "ok: seed $seed, frame $frames:$report"
     else fail "seed $seed, frame $frames (at most $most_differing each):$report"; fi
     ;;
-  *) echo "usage: two_heads.sh xinerama-root|randr-root|randr-glut|glut|glut-seeded PROGRAM [STILL]" >&2; exit 2 ;;
+  *) echo "usage: two_heads.sh xinerama-root|randr-root|randr-glut|own-window|glut|glut-seeded PROGRAM [STILL]" >&2; exit 2 ;;
 esac
 
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself: $(cat "$tmp/stderr")"

@@ -126,10 +126,10 @@ for f in $programs; do
   esac
 done
 "$here/../support/with-xvfb" 640x480 "$0" "$top" "$version" --run "$build" || fail "scripts/run, with the show"
-# A display that is not there: the toolkit's message and its status, and
+# A display that is not there: the program's message and its status, and
 # no claim that the show runs.
 out=$(DISPLAY=:65535 "$top/scripts/run" "$build" 2>&1); status=$?
-{ [ "$status" = 1 ] && grep -qF "failed to open display ':65535'" <<<"$out" && ! grep -q 'running' <<<"$out"; } \
+{ [ "$status" = 1 ] && grep -qF "quillora: cannot open the X display" <<<"$out" && ! grep -q 'running' <<<"$out"; } \
   && echo "ok: scripts/run on a display that is not there: $(tail -n 1 <<<"$out")" \
   || fail "scripts/run on a display that is not there ended with $status, saying: $out"
 # Only a Wayland display (none is there): quillora-wayland is started, and

@@ -14,7 +14,8 @@
 //     stderr: "quillora test: picture path kept" or "... in-place" (or, by
 //     the CPU drawer, "... software", at the first rest);
 //   - says the point size the frames are drawn with (from GL state, or the
-//     CPU drawer's), once, at the first rest: "quillora test: point size 12";
+//     CPU drawer's plan), at the first rest after a frame was presented and
+//     at every rest where it has changed since: "quillora test: point size 12";
 //   - counts buffer swaps (glXSwapBuffers, which the program and freeglut
 //     call, is interposed here) and the CPU drawer's pictures put on the
 //     window (XShmPutImage, XPutImage);
@@ -55,12 +56,14 @@ static const char* pathName() {
 }
 
 // The size the frames' points are drawn at: GL's state, or the CPU drawer's
-// for the first monitor of its layout.
+// plan for the first monitor of its layout.
 static double pointSizeDrawn() {
   if (currentDrawer() == Drawer::kCpu) {
     const FrameShape& shape = frameShape();
-    float scale = shape.monitorCount > 0 && shape.monitors[0].pointScale > 0.0f ? shape.monitors[0].pointScale : shape.pointScale;
-    return drawnPointSize(kPointSize * scale);
+    if (shape.monitorCount == 0) return 0.0;
+    const MonitorArea& m = shape.monitors[0];
+    float scale = m.pointScale > 0.0f ? m.pointScale : shape.pointScale;
+    return drawnPointSize(planPoints(shape, m.width, m.height, scale).size);
   }
   GLfloat size = 0.0f;
   glGetFloatv(GL_POINT_SIZE, &size);
@@ -80,12 +83,17 @@ extern "C" bool __wrap__Z28drawInPlaceIfSwapKeepsBufferbPFvvE(bool swapCopies, S
 }
 
 extern "C" void __wrap__Z13platformSleepj(uint32_t ms) {
-  static bool pointSizeSaid = false;
-  if (!pointSizeSaid && (glXGetCurrentContext() != nullptr || currentDrawer() == Drawer::kCpu)) {
-    pointSizeSaid = true;
+  static bool pathSaid = false;
+  if (!pathSaid && currentDrawer() == Drawer::kCpu) {
     // The CPU drawer never asks for a GL path: its own is said here.
-    if (currentDrawer() == Drawer::kCpu) std::fprintf(stderr, "quillora test: picture path %s\n", pathName());
-    std::fprintf(stderr, "quillora test: point size %g\n", pointSizeDrawn());
+    pathSaid = true;
+    std::fprintf(stderr, "quillora test: picture path %s\n", pathName());
+  }
+  static double saidSize = -1.0;
+  if (swaps > 0 && (glXGetCurrentContext() != nullptr || currentDrawer() == Drawer::kCpu)) {
+    double size = pointSizeDrawn();
+    if (size != saidSize) std::fprintf(stderr, "quillora test: point size %g\n", size);
+    saidSize = size;
   }
   static int status = -2;  // -2: not opened yet; -1: no file asked for
   if (status == -2) {

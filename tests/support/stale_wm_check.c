@@ -3,12 +3,22 @@
  * connection. Creates such a window, names it there (and on itself, as a
  * window manager does), prints its id and exits, which destroys it. With
  * the argument "live" it stays (and the window with it) until it is killed,
- * as a running window manager's does. */
+ * as a running window manager's does. With "flap" it is a window manager
+ * that quits and starts again without end: a check window made, named and
+ * destroyed, over and over, so that one that is named is often gone by the
+ * time a client reads it; it prints nothing, and runs until it is killed. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+static Window nameCheckWindow(Display* display, Window root, Atom name) {
+  Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  XChangeProperty(display, check, name, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&check, 1);
+  XChangeProperty(display, root, name, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&check, 1);
+  return check;
+}
 
 int main(int argc, char** argv) {
   Display* display = XOpenDisplay(NULL);
@@ -17,10 +27,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   Window root = DefaultRootWindow(display);
-  Window check = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
   Atom name = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-  XChangeProperty(display, check, name, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&check, 1);
-  XChangeProperty(display, root, name, XA_WINDOW, 32, PropModeReplace, (unsigned char*)&check, 1);
+  if (argc > 1 && strcmp(argv[1], "flap") == 0) {
+    for (;;) {
+      XDestroyWindow(display, nameCheckWindow(display, root, name));
+      XSync(display, False);
+    }
+  }
+  Window check = nameCheckWindow(display, root, name);
   printf("0x%lx\n", check);
   fflush(stdout);
   XSync(display, False);
