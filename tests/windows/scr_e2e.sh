@@ -486,23 +486,33 @@ scenario_drawer() {
   QUILLORA_RENDERER=opengl box_says="QUILLORA_RENDERER must be gl, software or empty" dialog_closes_with_return 1 /s
 }
 
-# corner_white: the pure white pixels of the bottom-left corner of the
-# screen, where the frame rate is drawn ($corner); the show's points there
-# are far from white in its first seconds.
-corner_white() {
-  import -window root "$tmp/shot.png" 2>/dev/null || return 1
-  corner=$(convert "$tmp/shot.png" -crop 160x40+0+$((${size#*x} - 40)) +repage -fill black +opaque white \
-    -fill white -opaque white -colorspace gray -format '%[fx:round(mean * w * h)]' info: 2>/dev/null)
+# steady_white: of four screenshots a second apart, the pixels pure white in
+# every one, in the rows of the bottom-left corner where the frame rate is
+# drawn ($text, the 20 bottom rows of the first 160 columns) and in as many
+# rows above them ($above). The frame rate's glyphs stay where they are (its
+# " fps" alone is 35 cells of 2 x 2 pixels); the show's own white, its
+# brightest core, moves with the camera.
+steady_white() {
+  local k
+  for k in 1 2 3 4; do
+    import -window root "$tmp/steady-$k.png" 2>/dev/null || return 1
+    convert "$tmp/steady-$k.png" -crop 160x40+0+$((${size#*x} - 40)) +repage -fill black +opaque white "$tmp/steady-$k.png"
+    [ $k = 4 ] || sleep 1
+  done
+  convert "$tmp"/steady-[1-4].png -evaluate-sequence min "$tmp/steady.png"
+  text=$(convert "$tmp/steady.png" -crop 160x20+0+20 +repage -colorspace gray -format '%[fx:round(mean * w * h)]' info:)
+  above=$(convert "$tmp/steady.png" -crop 160x20+0+0 +repage -colorspace gray -format '%[fx:round(mean * w * h)]' info:)
 }
 
-# shows_rate LABEL ARGS...: /s ARGS lights the screen, draws white glyphs in
-# its corner (at least those of "fps") and says its rate on stderr.
+# shows_rate LABEL ARGS...: /s ARGS lights the screen, draws steady white
+# glyphs in its corner and says its rate on stderr.
 shows_rate() {
   local label=$1; shift
   start_scr "$@"
   wait_for lit 60 || fail "$label: the screen stays black (max $max)"
-  wait_for 'corner_white && [ "${corner:-0}" -ge 100 ]' 30 && pass "$label: $corner white pixels in the corner" \
-    || fail "$label: ${corner:-no} white pixels in the corner"
+  wait_for 'steady_white && [ "${text:-0}" -ge 100 ] && [ "${above:-1}" = 0 ]' 30 &&
+    pass "$label: $text steady white pixels where the rate is drawn, none above" ||
+    fail "$label: ${text:-no} steady white pixels where the rate is drawn, ${above:-?} above"
   wait_for "grep -q '^quillora.scr: [0-9.]* frames/s, ' $tmp/out" 30 && pass "$label: $(grep -m1 'frames/s' "$tmp/out" | tr -d '\r')" \
     || fail "$label: no frame rate on stderr: $(tr -d '\r' <"$tmp/out")"
   stop_show
@@ -517,13 +527,10 @@ scenario_fps() {
   start_scr /s
   wait_for lit 60 || fail "ShowFrameRate 0: the screen stays black (max $max)"
   # Nothing to wait for: the runs above drew and said their rates within a
-  # second or two; here three seconds more show neither.
-  local deadline=$((SECONDS + 3)) most=0
-  while [ $SECONDS -lt $deadline ]; do
-    corner_white && [ "${corner:-0}" -gt "$most" ] && most=$corner
-  done
-  [ "$most" = 0 ] && ! grep -q 'frames/s' "$tmp/out" && pass "ShowFrameRate 0: no rate drawn or said" \
-    || fail "ShowFrameRate 0: $most white pixels in the corner, stderr '$(tr -d '\r' <"$tmp/out")'"
+  # second or two; here the three seconds of screenshots show neither.
+  steady_white
+  [ "${text:-1}" = 0 ] && ! grep -q 'frames/s' "$tmp/out" && pass "ShowFrameRate 0: no rate drawn or said" \
+    || fail "ShowFrameRate 0: ${text:-?} steady white pixels where the rate is drawn, stderr '$(tr -d '\r' <"$tmp/out")'"
   stop_show
 }
 
