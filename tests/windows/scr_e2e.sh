@@ -285,6 +285,13 @@ drawn_in() {
   awk -v m="${max:-0}" -v s="${spread:-0}" -v c="${changed:-0}" 'BEGIN { exit !(m > 0.2 && s > 0.03 && c > 0) }'
 }
 
+# draws_show: the show's window is visible, no box is (a box that says why
+# nothing can be drawn lights the screen too), and the screen changes as the
+# show does.
+draws_show() {
+  [ -n "$(window_of "$title")" ] && [ -z "$(window_of Quillora)" ] && drawn_in "$size+0+0"
+}
+
 # session_start: /s, lit, covering the screen.
 session_start() {
   start_scr /s
@@ -463,7 +470,7 @@ scenario_depth16() {
 }
 
 # probe_drawer SAYS LABEL: the tests' build, started /s with the caller's
-# QUILLORA_RENDERER, says it draws as SAYS and lights the screen.
+# QUILLORA_RENDERER, says it draws as SAYS and draws the show.
 probe_drawer() {
   : >"$tmp/probe"
   run "$probe" /s >>"$tmp/probe" 2>&1 &
@@ -473,7 +480,8 @@ probe_drawer() {
   local said
   said=$(grep -m1 '^drawer' "$tmp/probe" | tr -d '\r')
   [[ "$said" == "drawer "$1 ]] && pass "$2: $said" || fail "$2: the show says '$said', not 'drawer $1'"
-  wait_for lit 60 && pass "$2: the screen is lit" || fail "$2: the screen stays black (max $max)"
+  wait_for draws_show 60 && pass "$2: the show is drawn" \
+    || fail "$2: the show is not drawn (max $max, spread $spread, changed by $changed)"
   stop_show
 }
 
@@ -911,7 +919,8 @@ scenario_pages() {
 # drawer, forced, says in a box that there is none and ends with status 1.
 scenario_nogl() {
   start_scr /s
-  wait_for lit 60 && pass "no GL: /s lights the screen all the same" || fail "no GL: the screen stays black (max $max)"
+  wait_for draws_show 60 && pass "no GL: /s draws the show all the same" \
+    || fail "no GL: the show is not drawn (max $max, spread $spread, changed by $changed)"
   stop_show
   QUILLORA_RENDERER=gl box_says="this display offers no OpenGL" dialog_closes_with_return 1 /s
 }
@@ -924,8 +933,8 @@ scenario_nofbo() {
   export MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE="-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object"
   QUILLORA_RENDERER=gl box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
   start_scr /s
-  wait_for lit 60 && pass "no framebuffer objects: the CPU drawer lights the 16-bit screen" \
-    || fail "no framebuffer objects: the CPU drawer's screen stays black (max $max)"
+  wait_for draws_show 60 && pass "no framebuffer objects: the CPU drawer draws the show on the 16-bit screen" \
+    || fail "no framebuffer objects: the CPU drawer's show is not drawn (max $max, spread $spread, changed by $changed)"
   stop_show
 }
 
