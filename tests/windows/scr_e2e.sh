@@ -33,8 +33,9 @@
 #             last frame has a mean grey and saturated share within 25 % of the
 #             1920x1080 still of the same moment (QUILLORA_STILL) scaled to the pane,
 #             and is, byte for byte, the still of the pane's size as seen on the
-#             screen (both drawn by the CPU drawer); /s full screen 90 frames in is
-#             the 1920x1080 still of its moment, byte for byte
+#             screen (both drawn by the CPU drawer; the GL drawer's, forced, only
+#             looks like the screen); /s full screen 90 frames in is the
+#             1920x1080 still of its moment, byte for byte
 #   depth16   /s on a 16-bit screen lights it, and the picture keeps changing,
 #             drawn by the CPU drawer and by GL (QUILLORA_RENDERER=gl: offscreen)
 #   nofbo     the same screen with an OpenGL without framebuffer objects: the GL
@@ -428,25 +429,30 @@ scenario_look() {
     fail "/s: frame 90 not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
   fi
   stop_show
-  for size in 152x112 300x169; do
-    "$QUILLORA_STILL" --seed $seed --seconds 4.005 --size "$size" --as-seen-on 1920x1080 --output "$tmp/pane-$size.png" \
-      2>"$tmp/still.err" || fail "quillora-still --size $size: $(cat "$tmp/still.err")"
+  # The CPU drawer's previews are the still's, byte for byte; the GL
+  # drawer's (forced) only look like the screen: llvmpipe rounds otherwise.
+  local drawer
+  for drawer in cpu:152x112 cpu:300x169 gl:152x112; do
+    size=${drawer#*:} drawer=${drawer%:*}
+    [ "$drawer" = cpu ] && { "$QUILLORA_STILL" --seed $seed --seconds 4.005 --size "$size" --as-seen-on 1920x1080 \
+      --output "$tmp/pane-$size.png" 2>"$tmp/still.err" || fail "quillora-still --size $size: $(cat "$tmp/still.err")"; }
     w=${size%x*} h=${size#*x}
     run "$host" pane "$w" "$h" >"$tmp/pane" 2>&1 &
     local host_pid=$!
     pids+=("$host_pid")
     wait_for "grep -q '^[0-9]' $tmp/pane" 60 || { fail "$size: no pane: $(cat "$tmp/pane")"; kill "$host_pid"; continue; }
     pane=$(head -n1 "$tmp/pane" | tr -d '\r')
-    QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_PICTURE=$(winpath "$tmp/preview-$size.ppm") \
-      start_scr /p "$pane"
+    rm -f "$tmp/preview-$size.ppm"
+    QUILLORA_RENDERER=${drawer/cpu/} QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames \
+      QUILLORA_TEST_PICTURE=$(winpath "$tmp/preview-$size.ppm") start_scr /p "$pane"
     if wait_for "test -e $tmp/preview-$size.ppm" 300 0.2; then
       kept=$(identify -format '%wx%h' "$tmp/preview-$size.ppm" 2>/dev/null)
       [ "$kept" = "$size" ] || fail "the $size preview kept a picture of '$kept'"
-      looks_like "$tmp/screen.png" "$tmp/preview-$size.ppm" "the $size preview" && pass "the $size preview looks like the screen" \
-        || fail "the $size preview does not look like the screen"
-      same_picture "$tmp/preview-$size.ppm" "$tmp/pane-$size.png" "the $size preview"
+      looks_like "$tmp/screen.png" "$tmp/preview-$size.ppm" "the $size preview, $drawer" &&
+        pass "the $size preview, $drawer, looks like the screen" || fail "the $size preview, $drawer, does not look like the screen"
+      [ "$drawer" = cpu ] && same_picture "$tmp/preview-$size.ppm" "$tmp/pane-$size.png" "the $size preview"
     else
-      fail "$size: frame $frames not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
+      fail "$size, $drawer: frame $frames not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
     fi
     kill "$pid" "$host_pid" 2>/dev/null
     wait "$pid" "$host_pid" 2>/dev/null
