@@ -84,6 +84,21 @@
 #define QUILLORA_NO_THREADS 1
 #endif
 
+// std::atomic's wait and notify sleep on the system's own futex where the C++
+// library has one (libstdc++ on Linux, libc++). libstdc++ elsewhere
+// (mingw-w64's, for Windows) has none, and in GCC 12 it falls back on a
+// condition variable that it checks outside the variable's lock and
+// notifies without it: a notify between a waiter's check and its sleep is
+// lost, and the frame it waited for is never seen to finish (the
+// screensaver froze under wine, often at its first frame). There the
+// drawer's threads sleep on a condition variable of its own, checked and
+// notified under its lock (waitWhileEquals, wakeWaiting).
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_PLATFORM_WAIT) && !defined(QUILLORA_NO_THREADS)
+#define QUILLORA_OWN_WAIT 1
+#include <condition_variable>
+#include <mutex>
+#endif
+
 static constexpr int kBandRows = 32;    // rows of a band, the unit of the picture a thread owns
 static constexpr int kMaxThreads = 8;
 static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
@@ -126,6 +141,10 @@ static struct {
   std::atomic<uint32_t> frameNumber{0};  // raised to start a frame; each worker draws each number once
   std::atomic<int> busy{0};   // workers still on the frame; 0 once it is finished
   Barrier stage;
+#if defined(QUILLORA_OWN_WAIT)
+  std::mutex waitLock;        // held while a thread checks what it waits for, and by a waker before it wakes
+  std::condition_variable waitSignal;
+#endif
 
   // The frame being drawn: copied by cpuStartFrame, read by every thread.
   FrameShape shape;
@@ -484,16 +503,39 @@ static void gatherMonitorLight(const MonitorView& v, const MonitorArea& monitor)
 
 // --- The frame on the threads.
 
+// Sleeps while value holds old (it may wake more often).
+template <typename T>
+static void waitWhileEquals(const std::atomic<T>& value, T old) {
+#if defined(QUILLORA_OWN_WAIT)
+  std::unique_lock<std::mutex> lock(cpu.waitLock);
+  cpu.waitSignal.wait(lock, [&] { return value.load(std::memory_order_acquire) != old; });
+#else
+  value.wait(old, std::memory_order_acquire);
+#endif
+}
+
+// Wakes every thread waiting for value to change, after the change.
+template <typename T>
+static void wakeWaiting(std::atomic<T>& value) {
+#if defined(QUILLORA_OWN_WAIT)
+  (void)value;
+  { std::lock_guard<std::mutex> passed(cpu.waitLock); }  // a waiter between its check and its sleep holds it
+  cpu.waitSignal.notify_all();
+#else
+  value.notify_all();
+#endif
+}
+
 static void meetAtBarrier() {
   if (cpu.threads == 1) return;
   uint32_t round = cpu.stage.round.load(std::memory_order_acquire);
   if (cpu.stage.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == cpu.threads) {
     cpu.stage.arrived.store(0, std::memory_order_relaxed);
     cpu.stage.round.fetch_add(1, std::memory_order_release);
-    cpu.stage.round.notify_all();
+    wakeWaiting(cpu.stage.round);
     return;
   }
-  while (cpu.stage.round.load(std::memory_order_acquire) == round) cpu.stage.round.wait(round, std::memory_order_acquire);
+  while (cpu.stage.round.load(std::memory_order_acquire) == round) waitWhileEquals(cpu.stage.round, round);
 }
 
 // Thread t's part of the frame: per monitor, stage A, A2 and B with
@@ -529,12 +571,11 @@ static void work(int t) {
   uint32_t seen = 0;
   for (;;) {
     uint32_t number;
-    while ((number = cpu.frameNumber.load(std::memory_order_acquire)) == seen)
-      cpu.frameNumber.wait(seen, std::memory_order_acquire);
+    while ((number = cpu.frameNumber.load(std::memory_order_acquire)) == seen) waitWhileEquals(cpu.frameNumber, seen);
     seen = number;
     if (t >= cpu.threads) continue;
     drawFramePart(t);
-    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) cpu.busy.notify_all();
+    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeWaiting(cpu.busy);
   }
 }
 #endif
@@ -695,12 +736,12 @@ void cpuStartFrame(const FrameShape& shape) {
   }
   cpu.busy.store(cpu.threads, std::memory_order_relaxed);
   cpu.frameNumber.fetch_add(1, std::memory_order_release);
-  cpu.frameNumber.notify_all();
+  wakeWaiting(cpu.frameNumber);
 }
 
 void cpuFinishFrame() {
   int busy;
-  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) cpu.busy.wait(busy, std::memory_order_acquire);
+  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) waitWhileEquals(cpu.busy, busy);
   cpu.startsFlat = false;
   drawOverlay();
 }

@@ -32,13 +32,15 @@ DrawerSetting drawerSetting(const char* value) {
 
 // Mesa's software drivers name themselves in GL_RENDERER ("llvmpipe (LLVM
 // 15.0.6, 256 bits)", "softpipe", "Software Rasterizer" for swrast), Windows'
-// own GL 1.1 is "GDI Generic", and Chrome's WebGL on SwiftShader says
+// own GL 1.1 is "GDI Generic", Windows' GL on Direct3D 12 (the OpenGL
+// compatibility pack) on its software adapter, WARP, is "D3D12 (Microsoft
+// Basic Render Driver)", and Chrome's WebGL on SwiftShader says
 // "SwiftShader" in its unmasked renderer ("ANGLE (Google, Vulkan 1.3.0
 // (SwiftShader Device (Subzero) ...))").
 bool rendererIsSoftware(const char* glRenderer) {
   if (glRenderer == nullptr) return false;
   static const char* const kSoftware[] = {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "GDI Generic",
-                                          "SwiftShader"};
+                                          "Microsoft Basic Render Driver", "SwiftShader"};
   for (const char* name : kSoftware)
     if (std::strstr(glRenderer, name) != nullptr) return true;
   return false;

@@ -10,18 +10,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frontends/windows/scr_arguments.h"
+#include "frontends/windows/scr_drawer.h"
 #include "platform/platform.h"
 #include "platform/windows.h"
 #include "render/render.h"
 #include "show/show.h"
+#if defined(QUILLORA_SCR_PROBE)
+#include "render/render_internal.h"  // drawnPointSize: the CPU drawer's points
+#endif
 
 static constexpr char kWindowClass[] = "QuilloraShow";
 static constexpr char kOnlyShowToken[] = "Quillora screensaver, full screen";
 static constexpr char kDialogTitle[] = "Quillora";
 static constexpr char kNoSettingsText[] = "Quillora has no settings.";
 static constexpr char kNoGlText[] = "Quillora cannot draw: this display offers no OpenGL.";
+static constexpr char kBadRendererText[] =
+    "Quillora cannot start: the environment variable QUILLORA_RENDERER must be gl, software or empty.";
 static constexpr char kNoEightBitsText[] =
     "Quillora cannot draw: this display has fewer than 8 bits per colour channel, "
     "and its OpenGL has no framebuffer objects to draw the picture in instead.";
@@ -37,18 +44,54 @@ static bool showStarted = false;
 static bool spansMonitors = false;  // the full-screen window, over the virtual screen: each monitor its own show
 static bool fullScreen = false;  // input and the session's messages end only the full-screen show
 static float pointScale = 0.0f;  // the one set last; 0 before any
+// The CPU drawer's pictures are put on the window with GDI: the window has
+// no pixel format and no GL context.
+static bool paintsCpuPicture = false;
+// The CPU drawer's picture of the last frame presented is still the show's
+// (no layout change since): what WM_PAINT puts back.
+static bool cpuPictureCurrent = false;
 
 #if defined(QUILLORA_SCR_STEPPED)
 // The tests' stepped build (on the still tool's clock, tests/windows) keeps
 // the picture of frame QUILLORA_TEST_FRAMES as a binary PPM at
 // QUILLORA_TEST_PICTURE: read from the back buffer before the swap, which
-// holds it on every path (in place, swapped or copied from offscreen),
-// where a screenshot cannot see it (wine shows no other process's child
-// window on the X screen). Written under another name and renamed, so the
-// file appears whole or not at all.
+// holds it on every GL path (in place, swapped or copied from offscreen), or
+// from the CPU drawer's picture where that is put on the window; where a
+// screenshot cannot see it (wine shows no other process's child window on
+// the X screen). Written under another name and renamed, so the file
+// appears whole or not at all.
 static unsigned long long framesPresented = 0;
 static constexpr int kKeptSide = 2048;  // the largest picture kept, either way
 static unsigned char keptPixels[kKeptSide * kKeptSide * 3];
+
+// The CPU drawer's picture as RGB rows, top down; false when it is not the window's size.
+static bool readCpuPicture(int width, int height) {
+  CpuPicture picture = finishedCpuPicture();
+  if (picture.pixels == nullptr || picture.width != width || picture.height != height) return false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* bgra = picture.pixels + static_cast<size_t>(y) * picture.stride + x * 4;
+      unsigned char* rgb = keptPixels + (static_cast<size_t>(y) * width + x) * 3;
+      rgb[0] = bgra[2];
+      rgb[1] = bgra[1];
+      rgb[2] = bgra[0];
+    }
+  return true;
+}
+
+// The back buffer as RGB rows, top down (GL's rows run bottom up).
+static void readBackBuffer(int width, int height) {
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, keptPixels);
+  size_t rowBytes = static_cast<size_t>(width) * 3;
+  static unsigned char row[kKeptSide * 3];
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(row, keptPixels + top * rowBytes, rowBytes);
+    std::memcpy(keptPixels + top * rowBytes, keptPixels + bottom * rowBytes, rowBytes);
+    std::memcpy(keptPixels + bottom * rowBytes, row, rowBytes);
+  }
+}
 
 static void keepPictureOfLastFrame() {
   const char* frames = std::getenv("QUILLORA_TEST_FRAMES");
@@ -58,26 +101,64 @@ static void keepPictureOfLastFrame() {
   GetClientRect(WindowFromDC(drawable), &client);
   int width = client.right, height = client.bottom;
   if (width <= 0 || height <= 0 || width > kKeptSide || height > kKeptSide) return;
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, keptPixels);
+  if (paintsCpuPicture) {
+    if (!readCpuPicture(width, height)) return;
+  } else {
+    readBackBuffer(width, height);
+  }
   char partial[1024];
   std::snprintf(partial, sizeof partial, "%s.partial", path);
   std::FILE* file = std::fopen(partial, "wb");
   if (file == nullptr) return;
   std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-  for (int row = height - 1; row >= 0; --row)  // GL's rows run bottom up, PPM's top down
-    std::fwrite(keptPixels + static_cast<size_t>(row) * width * 3, 1, static_cast<size_t>(width) * 3, file);
+  std::fwrite(keptPixels, 1, static_cast<size_t>(width) * height * 3, file);
   if (std::fclose(file) == 0) std::rename(partial, path);
 }
 #endif
 
+// The CPU drawer's finished picture onto the window's client area, from the
+// drawer's own memory: one SetDIBitsToDevice of a top-down 32-bit DIB (its
+// bytes B, G, R and 255, as the drawer was asked for them), which GDI
+// converts for a display of any depth.
+static void putCpuPicture() {
+  CpuPicture picture = finishedCpuPicture();
+  if (picture.pixels == nullptr) return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // negative: the first row is the top one
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(drawable, 0, 0, static_cast<DWORD>(picture.width), static_cast<DWORD>(picture.height), 0, 0, 0,
+                    static_cast<UINT>(picture.height), picture.pixels, &info, DIB_RGB_COLORS);
+  GdiFlush();  // GDI may hold a thread's drawing back until it next waits
+}
+
 static void present() {
+  if (paintsCpuPicture) {
+#if defined(QUILLORA_SCR_STEPPED)
+    keepPictureOfLastFrame();
+#endif
+    putCpuPicture();
+    cpuPictureCurrent = true;
+    return;
+  }
   presentOffscreenPicture();  // nothing unless the picture is offscreen
 #if defined(QUILLORA_SCR_STEPPED)
   keepPictureOfLastFrame();
 #endif
   SwapBuffers(drawable);
+}
+
+// The buffer swap alone, for the test of whether a swap keeps the buffer.
+static void swapBuffers() { SwapBuffers(drawable); }
+
+// Every change of the drawable's size or monitors goes through here: the
+// picture restarts from black, and the CPU drawer's last one is no more.
+static void showOnLayout(int width, int height, const MonitorArea* monitors, int count) {
+  cpuPictureCurrent = false;
+  resizeShowOnMonitors(width, height, monitors, count);
 }
 
 static void endIf(bool ends) {
@@ -89,14 +170,15 @@ static void endIf(bool ends) {
 // as per-monitor aware, with or without the manifest, so the DPI it reports
 // here is the system's either way; the manifest is checked on its own.)
 static void reportPointSize(UINT dpi) {
-  GLfloat size = 0.0f;
-  glGetFloatv(GL_POINT_SIZE, &size);
+  GLfloat size = static_cast<GLfloat>(drawnPointSize(kPointSize * pointScale));
+  if (currentDrawer() == Drawer::kGl) glGetFloatv(GL_POINT_SIZE, &size);
   std::fprintf(stderr, "point size %g at %u dpi\n", static_cast<double>(size), dpi);
   std::fflush(stderr);
 }
 #endif
 
 // Points of 6 of the display's logical pixels: 6 × dpi / 96 physical ones.
+// (The probe build says the size drawn: GL's point size, or the CPU drawer's.)
 static void followDpi(UINT dpi) {
   if (dpi == 0) dpi = static_cast<UINT>(kDesignDpi);
   float scale = static_cast<float>(dpi) / kDesignDpi;
@@ -194,7 +276,7 @@ static void fitShowToMonitors(HWND window, bool newSize) {
   EnumDisplayMonitors(nullptr, nullptr, addCoveredMonitor, reinterpret_cast<LPARAM>(&search));
   if (!newSize && sameLayout(read, shownLayout)) return;
   shownLayout = read;
-  resizeShowOnMonitors(read.width, read.height, read.areas, read.count);
+  showOnLayout(read.width, read.height, read.areas, read.count);
 #if defined(QUILLORA_SCR_PROBE)
   for (int i = 0; i < read.count; ++i)
     std::fprintf(stderr, "monitor %d: %dx%d at %d,%d, point scale %g\n", i, read.areas[i].width, read.areas[i].height,
@@ -206,7 +288,7 @@ static void fitShowToMonitors(HWND window, bool newSize) {
 // The show's new size: over the virtual screen, with its monitors.
 static void followSize(HWND window, int width, int height) {
   if (spansMonitors) fitShowToMonitors(window, true);
-  else resizeShow(width, height);
+  else showOnLayout(width, height, nullptr, 0);
 }
 
 // A display change told of by WM_DISPLAYCHANGE: the primary display's new
@@ -279,6 +361,20 @@ static bool onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
+// Frames are drawn when idle, not on demand; a part of the window uncovered
+// between frames gets the CPU drawer's last picture back at once (GL's
+// buffers are its driver's: the next frame covers it).
+static void onPaint(HWND window) {
+  if (!paintsCpuPicture) {
+    ValidateRect(window, nullptr);
+    return;
+  }
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  if (cpuPictureCurrent) putCpuPicture();
+  EndPaint(window, &paint);
+}
+
 static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (fullScreen && onSessionMessage(window, message, wParam, lParam, result)) return result;
@@ -304,7 +400,7 @@ static LRESULT CALLBACK onMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_ERASEBKGND:
       return 1;  // the picture is the renderer's: nothing paints over it
     case WM_PAINT:
-      ValidateRect(window, nullptr);  // frames are drawn when idle, not on demand
+      onPaint(window);
       return 0;
     case WM_QUERYENDSESSION:
     case WM_ENDSESSION:
@@ -326,43 +422,22 @@ static void registerWindowClass(HINSTANCE instance) {
   RegisterClassA(&windowClass);
 }
 
-// A pixel format whose swap copies the back buffer and leaves it as it was
+// What the display's OpenGL is, asked before the show's window has a pixel
+// format (a window's is set once, for good, and a window whose pictures GDI
+// puts needs none), on a throwaway context of a hidden window of a stock class (whose
+// destruction ends nothing here): the renderer's name, and a pixel format
+// whose swap copies the back buffer and leaves it as it was
 // (WGL_SWAP_COPY_ARB), double-buffered RGB of 8 bits per channel and the
 // driver's own (never Windows' generic software renderer, which copies but
 // has only GL 1.1), or 0 where the driver offers none or no
-// WGL_ARB_pixel_format. Asking needs a current
-// context, so a throwaway one is made on a hidden window of a stock class
-// (whose destruction ends nothing here) and dropped again.
-static int chooseSwapCopyFormat(HDC dc, const PIXELFORMATDESCRIPTOR& wanted) {
-  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  if (probe == nullptr) return 0;
-  HDC probeDc = GetDC(probe);
-  int format = 0;
-  int plain = ChoosePixelFormat(probeDc, &wanted);
-  HGLRC context = plain != 0 && SetPixelFormat(probeDc, plain, &wanted) ? wglCreateContext(probeDc) : nullptr;
-  if (context != nullptr && wglMakeCurrent(probeDc, context)) {
-    auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
-        reinterpret_cast<void (*)()>(wglGetProcAddress("wglChoosePixelFormatARB")));
-    const int copying[] = {WGL_DRAW_TO_WINDOW_ARB, TRUE, WGL_SUPPORT_OPENGL_ARB, TRUE, WGL_DOUBLE_BUFFER_ARB, TRUE,
-                           WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
-                           WGL_RED_BITS_ARB, 8, WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8,
-                           WGL_SWAP_METHOD_ARB, WGL_SWAP_COPY_ARB, 0};
-    UINT count = 0;
-    if (choose == nullptr || !choose(dc, copying, nullptr, 1, &format, &count) || count == 0) format = 0;
-    wglMakeCurrent(nullptr, nullptr);
-  }
-  if (context != nullptr) wglDeleteContext(context);
-  ReleaseDC(probe, probeDc);
-  DestroyWindow(probe);
-  return format;
-}
+// WGL_ARB_pixel_format.
+struct DisplayGl {
+  bool found = false;  // a context could be made and answered
+  char renderer[256] = {};
+  int swapCopyFormat = 0;
+};
 
-// A double-buffered RGBA OpenGL pixel format for the device context, 8 bits
-// per channel where the display has them (ChoosePixelFormat picks the
-// nearest, so a 16-bit display gets its own 5-6-5), preferring one whose
-// swap copies (swapCopies; frames are then drawn in place once the swap is
-// seen to keep the buffer); 0 when there is none.
-static int chooseShowPixelFormat(HDC device, PIXELFORMATDESCRIPTOR& got, bool& swapCopies) {
+static PIXELFORMATDESCRIPTOR showPixelFormat() {
   PIXELFORMATDESCRIPTOR wanted = {};
   wanted.nSize = sizeof wanted;
   wanted.nVersion = 1;
@@ -371,9 +446,51 @@ static int chooseShowPixelFormat(HDC device, PIXELFORMATDESCRIPTOR& got, bool& s
   wanted.cColorBits = 24;
   wanted.cRedBits = wanted.cGreenBits = wanted.cBlueBits = 8;
   wanted.iLayerType = PFD_MAIN_PLANE;
-  int format = chooseSwapCopyFormat(device, wanted);
-  swapCopies = format != 0;
-  if (format == 0) format = ChoosePixelFormat(device, &wanted);
+  return wanted;
+}
+
+static int chooseSwapCopyFormat(HDC dc) {
+  auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+      reinterpret_cast<void (*)()>(wglGetProcAddress("wglChoosePixelFormatARB")));
+  const int copying[] = {WGL_DRAW_TO_WINDOW_ARB, TRUE, WGL_SUPPORT_OPENGL_ARB, TRUE, WGL_DOUBLE_BUFFER_ARB, TRUE,
+                         WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
+                         WGL_RED_BITS_ARB, 8, WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8,
+                         WGL_SWAP_METHOD_ARB, WGL_SWAP_COPY_ARB, 0};
+  int format = 0;
+  UINT count = 0;
+  if (choose == nullptr || !choose(dc, copying, nullptr, 1, &format, &count) || count == 0) return 0;
+  return format;
+}
+
+static DisplayGl askDisplaysGl(HDC dc) {
+  DisplayGl gl;
+  HWND probe = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (probe == nullptr) return gl;
+  HDC probeDc = GetDC(probe);
+  PIXELFORMATDESCRIPTOR wanted = showPixelFormat();
+  int plain = ChoosePixelFormat(probeDc, &wanted);
+  HGLRC context = plain != 0 && SetPixelFormat(probeDc, plain, &wanted) ? wglCreateContext(probeDc) : nullptr;
+  if (context != nullptr && wglMakeCurrent(probeDc, context)) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    gl.found = renderer != nullptr;
+    std::snprintf(gl.renderer, sizeof gl.renderer, "%s", renderer != nullptr ? renderer : "");
+    gl.swapCopyFormat = chooseSwapCopyFormat(dc);
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  if (context != nullptr) wglDeleteContext(context);
+  ReleaseDC(probe, probeDc);
+  DestroyWindow(probe);
+  return gl;
+}
+
+// A double-buffered RGBA OpenGL pixel format for the device context, 8 bits
+// per channel where the display has them (ChoosePixelFormat picks the
+// nearest, so a 16-bit display gets its own 5-6-5), the one whose swap
+// copies where there is one (frames are then drawn in place once the swap
+// is seen to keep the buffer); 0 when there is none.
+static int chooseShowPixelFormat(HDC device, int swapCopyFormat, PIXELFORMATDESCRIPTOR& got) {
+  PIXELFORMATDESCRIPTOR wanted = showPixelFormat();
+  int format = swapCopyFormat != 0 ? swapCopyFormat : ChoosePixelFormat(device, &wanted);
   got = {};
   if (format == 0 || DescribePixelFormat(device, format, sizeof got, &got) == 0) return 0;
   const DWORD needed = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW;
@@ -381,19 +498,15 @@ static int chooseShowPixelFormat(HDC device, PIXELFORMATDESCRIPTOR& got, bool& s
   return format;
 }
 
-// A context current on the window's device context, with the picture's path
-// chosen; false when the driver offers no OpenGL for it.
-static bool makeGlContext(HWND window) {
-  drawable = GetDC(window);
+// A context current on the window's device context; false when the driver
+// offers no OpenGL for it.
+static bool makeGlContext(const DisplayGl& gl) {
   PIXELFORMATDESCRIPTOR format = {};
-  bool swapCopies = false;
-  int number = chooseShowPixelFormat(drawable, format, swapCopies);
+  int number = chooseShowPixelFormat(drawable, gl.swapCopyFormat, format);
   if (number == 0 || !SetPixelFormat(drawable, number, &format)) return false;
   HGLRC context = wglCreateContext(drawable);
   if (context == nullptr || !wglMakeCurrent(drawable, context)) return false;
-  if (glGetString(GL_VERSION) == nullptr) return false;
-  drawInPlaceIfSwapKeepsBuffer(swapCopies, present);
-  return true;
+  return glGetString(GL_VERSION) != nullptr;
 }
 
 // GL's entry points: wglGetProcAddress knows those beyond GL 1.1 and answers
@@ -407,7 +520,7 @@ static GlFunction lookUpGl(const char* name) {
   return reinterpret_cast<GlFunction>(reinterpret_cast<void*>(found));
 }
 
-static void failWith(HWND window, const char* text) {
+[[noreturn]] static void failWith(HWND window, const char* text) {
   ShowWindow(window, SW_HIDE);  // a topmost full-screen window would hide the message
   MessageBoxA(nullptr, text, kDialogTitle, MB_OK | MB_ICONERROR);
   std::exit(1);
@@ -420,12 +533,111 @@ static void choosePictureBuffer(HWND window) {
   if (!startOffscreenPicture(lookUpGl)) failWith(window, kNoEightBitsText);
 }
 
-// The world has been building since beginShow; here the window gets its
-// context, picture buffer and point size, and the show is finished on it.
-static void finishShowOn(HWND window, HWND scaleFrom) {
-  if (!makeGlContext(window)) failWith(window, kNoGlText);
+// GL draws on a context of the window, keeping its picture in place where
+// the swap copies and is seen to keep the buffer, offscreen where the
+// display has fewer than 8 bits a channel.
+static void drawWithGl(HWND window, const DisplayGl& gl) {
+  if (!makeGlContext(gl)) failWith(window, kNoGlText);
+  drawInPlaceIfSwapKeepsBuffer(gl.swapCopyFormat != 0, swapBuffers);
   choosePictureBuffer(window);
+}
+
+// The CPU drawer draws, and its pictures go straight to the window: no GL,
+// no pixel format, and on every display (16-bit ones included, whose
+// conversion is GDI's). The probe build can deliver them through GL instead
+// (QUILLORA_TEST_CPU_DELIVERY=through-gl), as the X programs do, for the
+// benchmark that compares the two (docs/performance.md).
+static void drawOnCpu(HWND window, const DisplayGl& gl) {
+#if defined(QUILLORA_SCR_PROBE)
+  const char* delivery = std::getenv("QUILLORA_TEST_CPU_DELIVERY");
+  if (gl.found && delivery != nullptr && std::strcmp(delivery, "through-gl") == 0) {
+    if (!makeGlContext(gl)) failWith(window, kNoGlText);
+    useCpuDrawer(CpuDelivery::kThroughGl, PixelOrder::kBgra);
+    return;
+  }
+#else
+  (void)window;
+  (void)gl;
+#endif
+  useCpuDrawer(CpuDelivery::kToFrontEnd, PixelOrder::kBgra);
+  paintsCpuPicture = true;
+}
+
+#if defined(QUILLORA_SCR_PROBE)
+// The tests' build says when the show's clock started, in Unix
+// milliseconds, so that a benchmark knows the moment a screenshot shows.
+static void reportClockStart() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;  // 100 ns since 1601
+  std::fprintf(stderr, "clock started at %llu ms\n",
+               static_cast<unsigned long long>(ticks / 10000u - 11644473600000ull));
+  std::fflush(stderr);
+}
+
+// The tests' build says who draws, with what GL_RENDERER, and how the
+// pictures reach the window.
+static void reportDrawer(const DisplayGl& gl) {
+  const char* how = currentDrawer() == Drawer::kGl ? "gl" : paintsCpuPicture ? "software to the window" : "software through gl";
+  std::fprintf(stderr, "drawer %s, GL_RENDERER '%s'\n", how, gl.found ? gl.renderer : "(none)");
+  std::fflush(stderr);
+}
+#endif
+
+// Who draws (scr_drawer.h): where the display's OpenGL is a software one
+// ("GDI Generic" on a Windows without a display driver, llvmpipe under
+// wine), or there is none, the renderer's own CPU drawer, ten times and more
+// faster there; GL where a GPU's driver offers it. QUILLORA_RENDERER=gl or
+// software forces either. Before the show is finished: the drawer is
+// chosen before its state is set.
+static void chooseDrawer(HWND window) {
+  drawable = GetDC(window);
+  const char* setting = std::getenv("QUILLORA_RENDERER");
+  DisplayGl gl = scrAsksGl(setting) ? askDisplaysGl(drawable) : DisplayGl{};
+  switch (chooseScrDrawer(setting, gl.found ? gl.renderer : nullptr)) {
+    case ScrDrawer::kBadSetting: failWith(window, kBadRendererText);
+    case ScrDrawer::kNoGl: failWith(window, kNoGlText);
+    case ScrDrawer::kGl: drawWithGl(window, gl); break;
+    case ScrDrawer::kCpuToWindow: drawOnCpu(window, gl); break;
+  }
+#if defined(QUILLORA_SCR_PROBE)
+  reportDrawer(gl);
+#endif
+}
+
+// The frame rate is drawn in a corner where the command line ends with
+// /fps, or where the user has set the DWORD ShowFrameRate of
+// HKCU\Software\Quillora to anything but 0 (Screen Saver Settings starts
+// the show with /s alone).
+static bool frameRateWanted(const ScrCommand& command) {
+  if (command.frameRate) return true;
+  DWORD value = 0, size = sizeof value;
+  return RegGetValueA(HKEY_CURRENT_USER, "Software\\Quillora", "ShowFrameRate", RRF_RT_REG_DWORD, nullptr, &value,
+                      &size) == ERROR_SUCCESS &&
+         value != 0;
+}
+
+// With the frame rate shown, the second just past also on stderr, where
+// there is one (a console, or wine's terminal).
+static void sayFrameRate() {
+  FrameRateReport report;
+  if (!takeFrameRateReport(report)) return;
+  char line[128];
+  describeFrameRate(report, line, sizeof line);
+  std::fprintf(stderr, "quillora.scr: %s\n", line);
+  std::fflush(stderr);
+}
+
+// The world has been building since beginShow; here the window gets its
+// drawer (and GL context, where GL is used), picture buffer and point size,
+// and the show is finished on it.
+static void finishShowOn(HWND window, HWND scaleFrom, const ScrCommand& command) {
+  chooseDrawer(window);
   finishShow();
+#if defined(QUILLORA_SCR_PROBE)
+  reportClockStart();
+#endif
+  if (frameRateWanted(command)) showFrameRate(FrameRateShown::kDrawn);
   showStarted = true;
   followDpi(dpiOfWindow(scaleFrom));
   RECT client;
@@ -462,10 +674,21 @@ static void followParentSize(HWND window, HWND parent) {
 // The dialog around the preview is on the screen: neither hidden nor minimised.
 static bool parentSeen(HWND parent) { return IsWindowVisible(parent) && !IsIconic(GetAncestor(parent, GA_ROOT)); }
 
-static int runFullScreen(HINSTANCE instance) {
+// The seed of the show: the wall clock in seconds (the probe build says it,
+// so that a benchmark can make stills of the same show).
+static uint32_t showSeed() {
+  uint32_t seed = platformWallSeconds();
+#if defined(QUILLORA_SCR_PROBE)
+  std::fprintf(stderr, "seed %u\n", seed);
+  std::fflush(stderr);
+#endif
+  return seed;
+}
+
+static int runFullScreen(HINSTANCE instance, const ScrCommand& command) {
   // A second show would fight the first for the screen.
   if (!platformClaimNamedToken(kOnlyShowToken)) return 0;
-  beginShow(platformWallSeconds());  // the world is built while the window opens
+  beginShow(showSeed());  // the world is built while the window opens
   registerWindowClass(instance);
   HWND window = CreateWindowExA(WS_EX_TOPMOST, kWindowClass, kShowTitle, WS_POPUP | WS_VISIBLE,
                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
@@ -474,12 +697,13 @@ static int runFullScreen(HINSTANCE instance) {
   if (window == nullptr) return 1;
   ShowCursor(FALSE);
   spansMonitors = true;
-  finishShowOn(window, window);
+  finishShowOn(window, window, command);
   fullScreen = true;
   for (;;) {
     handlePendingMessages();
     followDisplayChange(window);
     idleFor(!IsIconic(window));
+    sayFrameRate();
   }
 }
 
@@ -507,13 +731,13 @@ static void standForMonitorOf(HWND window, HWND parent) {
   if (!showStarted) return;  // finishShowOn sets the viewport
   RECT client;
   GetClientRect(window, &client);
-  resizeShow(client.right, client.bottom);
+  showOnLayout(client.right, client.bottom, nullptr, 0);
 }
 
 static int runPreview(HINSTANCE instance, const ScrCommand& command) {
   HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(command.window));
   if (!command.hasWindow || !IsWindow(parent)) return 1;
-  beginShow(platformWallSeconds());
+  beginShow(showSeed());
   registerWindowClass(instance);
   RECT client;
   GetClientRect(parent, &client);
@@ -521,7 +745,7 @@ static int runPreview(HINSTANCE instance, const ScrCommand& command) {
                                 client.bottom, parent, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
   standForMonitorOf(window, parent);
-  finishShowOn(window, parent);
+  finishShowOn(window, parent, command);
   for (;;) {
     handlePendingMessages();
     if (!IsWindow(parent)) return 0;  // the settings dialog went away
@@ -529,6 +753,7 @@ static int runPreview(HINSTANCE instance, const ScrCommand& command) {
     standForMonitorOf(window, parent);
     followDpi(dpiOfWindow(parent));  // the dialog's scale: it may have moved to another monitor
     idleFor(parentSeen(parent));
+    sayFrameRate();
   }
 }
 
@@ -547,7 +772,7 @@ static int showUsage() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   ScrCommand command = parseScrCommandLine(commandLine);
   switch (command.mode) {
-    case ScrMode::kShow: return runFullScreen(instance);
+    case ScrMode::kShow: return runFullScreen(instance, command);
     case ScrMode::kPreview: return runPreview(instance, command);
     case ScrMode::kConfigure: return showNoSettings(command);
     case ScrMode::kPassword: return 0;  // no password support

@@ -210,6 +210,8 @@ Section "Uninstall"
     StrCpy $FinishText "Quillora is removed, but another program still holds its quillora.scr in $SYSDIR: the file goes when Windows next restarts.$\r$\n$\r$\nClick Finish to close this window."
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; The user's own setting, where one was made (ShowFrameRate, INSTALL.txt).
+  DeleteRegKey HKCU "Software\Quillora"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

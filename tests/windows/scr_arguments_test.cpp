@@ -50,16 +50,47 @@ TEST(ScrArguments, APreviewWithoutAUsableHandleHasNoWindow) {
   }
 }
 
+TEST(ScrArguments, AShowMayEndWithTheFrameRate) {
+  struct Case {
+    const char* line;
+    ScrMode mode;
+    bool frameRate;
+    bool hasWindow;
+    uint64_t window;
+  };
+  const Case cases[] = {
+      {"/s /fps", ScrMode::kShow, true, false, 0},
+      {"-S -FPS  ", ScrMode::kShow, true, false, 0},
+      {"/s\t/Fps", ScrMode::kShow, true, false, 0},
+      {"/p 1234 /fps", ScrMode::kPreview, true, true, 1234},
+      {"/p:1234 -fps", ScrMode::kPreview, true, true, 1234},
+      {"/p /fps", ScrMode::kPreview, true, false, 0},
+      {"/s", ScrMode::kShow, false, false, 0},
+      {"/p 1234", ScrMode::kPreview, false, true, 1234},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScrCommand command = parseScrCommandLine(c.line);
+    EXPECT_EQ(command.mode, c.mode);
+    EXPECT_EQ(command.frameRate, c.frameRate);
+    EXPECT_EQ(command.hasWindow, c.hasWindow);
+    EXPECT_EQ(command.window, c.window);
+  }
+}
+
 TEST(ScrArguments, AnythingElseIsUsage) {
   for (const char* line : {"s", "/", "-", "/x", "/ s", "/sx", "/sp 12", "/s 12", "/s:12", "/p 12 13", "/p12",
-                           "/c:abc", "/c 5 /s", "/s /p 12", "//s", "--s", "/S:"}) {
+                           "/c:abc", "/c 5 /s", "/s /p 12", "//s", "--s", "/S:",
+                           // The frame rate: last, after a show, once, as a word of its own.
+                           "/fps", "/fps /s", "/c /fps", "/a /fps", "/s/fps", "/s /fps /fps", "/s fps", "/s /fpsx",
+                           "/p /fps 12", "/s /fp"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(parseScrCommandLine(line).mode, ScrMode::kUsage);
   }
 }
 
 TEST(ScrArguments, UsageListsTheAcceptedForms) {
-  for (const char* form : {"/s", "/p HWND", "/p:HWND", "/c", "/c:HWND", "/a"}) {
+  for (const char* form : {"/s", "/s /fps", "/p HWND", "/p:HWND", "/c", "/c:HWND", "/a"}) {
     EXPECT_NE(std::string(kScrUsageText).find(form), std::string::npos) << form;
   }
 }

@@ -9,7 +9,16 @@
 #   preview   /p HWND and /p:HWND in scr_host's window; the desktop as the parent
 #             lights the screen; bad handles end quietly with status 1
 #   dialogs   /c, no argument, /c:HWND: a box, no show, status 0 when closed;
-#             /a: status 0; unknown switches: a box and status 1; no GL: a box, status 1
+#             /a: status 0; unknown switches: a box and status 1
+#   nogl      a display without GLX: /s draws with the CPU drawer, which needs no
+#             GL; QUILLORA_RENDERER=gl there: a box that says so, status 1
+#   drawer    the tests' build says who draws: by itself on wine's llvmpipe the
+#             CPU drawer, its pictures put on the window; QUILLORA_RENDERER=gl the
+#             GL drawer, =software the CPU drawer with no GL asked; each lights the
+#             screen; any other value: a box that says what it must be, status 1
+#   fps       /s /fps, and /s with HKCU\Software\Quillora's ShowFrameRate set to 1:
+#             white glyphs in the bottom-left corner and the frame rate on stderr;
+#             with ShowFrameRate 0: neither
 #   session   in a wine virtual desktop of 640x480: /s ends with status 0 when it
 #             loses activation and when the session ends; SC_SCREENSAVE neither
 #             ends nor restarts it; after a display mode change to 800x600 it
@@ -22,10 +31,16 @@
 #             still tool's clock) in scr_host's panes of 152x112 and 300x169 on a
 #             1920x1080 screen: 240 frames (4 s) in, the picture it keeps of its
 #             last frame has a mean grey and saturated share within 25 % of the
-#             1920x1080 still of the same moment (QUILLORA_STILL) scaled to the pane
-#   depth16   /s on a 16-bit screen lights it, and the picture keeps changing
-#   nofbo     the same screen with an OpenGL without framebuffer objects: a box
-#             that says why nothing can be drawn, status 1
+#             1920x1080 still of the same moment (QUILLORA_STILL) scaled to the pane,
+#             and is, byte for byte, the still of the pane's size as seen on the
+#             screen (both drawn by the CPU drawer; the GL drawer's, forced, only
+#             looks like the screen); /s full screen 90 frames in is the
+#             1920x1080 still of its moment, byte for byte
+#   depth16   /s on a 16-bit screen lights it, and the picture keeps changing,
+#             drawn by the CPU drawer and by GL (QUILLORA_RENDERER=gl: offscreen)
+#   nofbo     the same screen with an OpenGL without framebuffer objects: the GL
+#             drawer (QUILLORA_RENDERER=gl) has a box that says why nothing can be
+#             drawn, status 1; the CPU drawer, chosen by itself, needs none and draws
 #   twoheads  /s on a two-head X server (tests/support/with-two-heads), wine
 #             listing its heads through Xinerama: the tests' build reads both
 #             monitors, each at the point scale of its DPI (96 and 144), and
@@ -33,7 +48,8 @@
 #   installer quillora-setup.exe /S (QUILLORA_SETUP) installs quillora.scr into
 #             System32, names it in SCRNSAVE.EXE and registers its uninstaller;
 #             the installed /s lights the screen; uninstall.exe /S leaves nothing
-#             of it, and SCRNSAVE.EXE only while it named Quillora
+#             of it (its user's HKCU\Software\Quillora neither), and
+#             SCRNSAVE.EXE only while it named Quillora
 #   in_use    the same while the installed quillora.scr runs as a preview: the
 #             uninstaller and the installer end it and remove or replace the file;
 #             while another program holds the file, each reports status 3010 and
@@ -270,6 +286,13 @@ drawn_in() {
   awk -v m="${max:-0}" -v s="${spread:-0}" -v c="${changed:-0}" 'BEGIN { exit !(m > 0.2 && s > 0.03 && c > 0) }'
 }
 
+# draws_show: the show's window is visible, no box is (a box that says why
+# nothing can be drawn lights the screen too), and the screen changes as the
+# show does.
+draws_show() {
+  [ -n "$(window_of "$title")" ] && [ -z "$(window_of Quillora)" ] && drawn_in "$size+0+0"
+}
+
 # session_start: /s, lit, covering the screen.
 session_start() {
   start_scr /s
@@ -376,46 +399,153 @@ scenario_dpi() {
   kill "$pid" 2>/dev/null
 }
 
+# same_picture KEPT STILL LABEL: the two pictures differ in no pixel.
+same_picture() {
+  local differ
+  differ=$(compare -metric AE "$1" "$2" null: 2>&1)
+  [ "$differ" = 0 ] && pass "$3: the picture is the still's, byte for byte" \
+    || fail "$3: ${differ:-?} pixels differ from the still's"
+}
+
 # The preview stands for the 1920x1080 monitor its pane is on: its picture
-# is that monitor's, scaled down to the pane.
+# is that monitor's, scaled down to the pane. Drawn by the CPU drawer (on
+# wine's llvmpipe, by itself), it is the still tool's picture of the pane's
+# size as seen on that screen, byte for byte; and the show full screen is
+# the still of the screen's size.
 scenario_look() {
   . "$support/look.sh"
   local seed=20240601 frames=240 size w h pane kept
   # Frame 240 is due at 4000 ms; the still's --trail draws only its last 60.
   "$QUILLORA_STILL" --seed $seed --seconds 4.005 --trail 60 --size 1920x1080 --output "$tmp/screen.png" 2>"$tmp/still.err" ||
     { fail "quillora-still: $(cat "$tmp/still.err")"; return; }
-  for size in 152x112 300x169; do
+  # Frame 90 of the full screen is due at 1500 ms; every frame drawn.
+  "$QUILLORA_STILL" --seed $seed --seconds 1.505 --size 1920x1080 --output "$tmp/full.png" 2>"$tmp/still.err" ||
+    { fail "quillora-still: $(cat "$tmp/still.err")"; return; }
+  xdotool mousemove 0 0  # where the show finds the pointer: no movement
+  QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=90 QUILLORA_TEST_PICTURE=$(winpath "$tmp/full.ppm") start_scr /s
+  if wait_for "test -e $tmp/full.ppm" 300 0.2; then
+    same_picture "$tmp/full.ppm" "$tmp/full.png" "/s, frame 90"
+  else
+    fail "/s: frame 90 not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
+  fi
+  stop_show
+  # The CPU drawer's previews are the still's, byte for byte; the GL
+  # drawer's (forced) only look like the screen: llvmpipe rounds otherwise.
+  local drawer
+  for drawer in cpu:152x112 cpu:300x169 gl:152x112; do
+    size=${drawer#*:} drawer=${drawer%:*}
+    [ "$drawer" = cpu ] && { "$QUILLORA_STILL" --seed $seed --seconds 4.005 --size "$size" --as-seen-on 1920x1080 \
+      --output "$tmp/pane-$size.png" 2>"$tmp/still.err" || fail "quillora-still --size $size: $(cat "$tmp/still.err")"; }
     w=${size%x*} h=${size#*x}
     run "$host" pane "$w" "$h" >"$tmp/pane" 2>&1 &
     local host_pid=$!
     pids+=("$host_pid")
     wait_for "grep -q '^[0-9]' $tmp/pane" 60 || { fail "$size: no pane: $(cat "$tmp/pane")"; kill "$host_pid"; continue; }
     pane=$(head -n1 "$tmp/pane" | tr -d '\r')
-    QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames QUILLORA_TEST_PICTURE=$(winpath "$tmp/preview-$size.ppm") \
-      start_scr /p "$pane"
+    rm -f "$tmp/preview-$size.ppm"
+    QUILLORA_RENDERER=${drawer/cpu/} QUILLORA_TEST_SEED=$seed QUILLORA_TEST_FRAMES=$frames \
+      QUILLORA_TEST_PICTURE=$(winpath "$tmp/preview-$size.ppm") start_scr /p "$pane"
     if wait_for "test -e $tmp/preview-$size.ppm" 300 0.2; then
       kept=$(identify -format '%wx%h' "$tmp/preview-$size.ppm" 2>/dev/null)
       [ "$kept" = "$size" ] || fail "the $size preview kept a picture of '$kept'"
-      looks_like "$tmp/screen.png" "$tmp/preview-$size.ppm" "the $size preview" && pass "the $size preview looks like the screen" \
-        || fail "the $size preview does not look like the screen"
+      looks_like "$tmp/screen.png" "$tmp/preview-$size.ppm" "the $size preview, $drawer" &&
+        pass "the $size preview, $drawer, looks like the screen" || fail "the $size preview, $drawer, does not look like the screen"
+      [ "$drawer" = cpu ] && same_picture "$tmp/preview-$size.ppm" "$tmp/pane-$size.png" "the $size preview"
     else
-      fail "$size: frame $frames not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
+      fail "$size, $drawer: frame $frames not kept within 300 s: $(tr -d '\r' <"$tmp/out")"
     fi
     kill "$pid" "$host_pid" 2>/dev/null
     wait "$pid" "$host_pid" 2>/dev/null
   done
 }
 
-# A 16-bit screen: the picture drawn offscreen in 8 bits lights it and keeps
-# moving.
+# A 16-bit screen: the CPU drawer's picture, put on the window by GDI, and
+# the GL drawer's, drawn offscreen in 8 bits, each light it and keep moving.
 scenario_depth16() {
+  local drawer
+  for drawer in cpu gl; do
+    QUILLORA_RENDERER=${drawer/cpu/} start_scr /s
+    wait_for lit 60 && pass "16 bits, $drawer: the screen is lit" || fail "16 bits, $drawer: the screen stays black (max $max)"
+    wait_for "drawn_in $size+0+0" 30 && pass "16 bits, $drawer: the picture keeps changing" \
+      || fail "16 bits, $drawer: the picture is not the show's (max $max, spread $spread, changed by $changed)"
+    run "$host" close "$title" >/dev/null
+    finish "$pid" 30
+    [ "$status" = 0 ] && pass "16 bits, $drawer: WM_CLOSE ends it with status 0" || fail "16 bits, $drawer: status $status after WM_CLOSE"
+    stop_show
+  done
+}
+
+# probe_drawer SAYS LABEL: the tests' build, started /s with the caller's
+# QUILLORA_RENDERER, says it draws as SAYS and draws the show.
+probe_drawer() {
+  : >"$tmp/probe"
+  run "$probe" /s >>"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for "grep -q '^drawer' $tmp/probe" 60
+  local said
+  said=$(grep -m1 '^drawer' "$tmp/probe" | tr -d '\r')
+  [[ "$said" == "drawer "$1 ]] && pass "$2: $said" || fail "$2: the show says '$said', not 'drawer $1'"
+  wait_for draws_show 60 && pass "$2: the show is drawn" \
+    || fail "$2: the show is not drawn (max $max, spread $spread, changed by $changed)"
+  stop_show
+}
+
+# Wine's opengl32 is the host's Mesa, so its GL_RENDERER is llvmpipe's here,
+# as "GDI Generic" is on a Windows without a display driver.
+scenario_drawer() {
+  QUILLORA_RENDERER='' probe_drawer "software to the window, GL_RENDERER 'llvmpipe*" "chosen by itself on llvmpipe"
+  QUILLORA_RENDERER=gl probe_drawer "gl, GL_RENDERER 'llvmpipe*" "QUILLORA_RENDERER=gl"
+  QUILLORA_RENDERER=software probe_drawer "software to the window, GL_RENDERER '(none)'" "QUILLORA_RENDERER=software"
+  QUILLORA_RENDERER=opengl box_says="QUILLORA_RENDERER must be gl, software or empty" dialog_closes_with_return 1 /s
+}
+
+# steady_white: of four screenshots a second apart, the pixels pure white in
+# every one, in the rows of the bottom-left corner where the frame rate is
+# drawn ($text, the 20 bottom rows of the first 160 columns) and in as many
+# rows above them ($above). The frame rate's glyphs stay where they are (its
+# " fps" alone is 35 cells of 2 x 2 pixels); the show's own white, its
+# brightest core, moves with the camera.
+steady_white() {
+  local k
+  for k in 1 2 3 4; do
+    import -window root "$tmp/steady-$k.png" 2>/dev/null || return 1
+    convert "$tmp/steady-$k.png" -crop 160x40+0+$((${size#*x} - 40)) +repage -fill black +opaque white "$tmp/steady-$k.png"
+    [ $k = 4 ] || sleep 1
+  done
+  convert "$tmp"/steady-[1-4].png -evaluate-sequence min "$tmp/steady.png"
+  text=$(convert "$tmp/steady.png" -crop 160x20+0+20 +repage -colorspace gray -format '%[fx:round(mean * w * h)]' info:)
+  above=$(convert "$tmp/steady.png" -crop 160x20+0+0 +repage -colorspace gray -format '%[fx:round(mean * w * h)]' info:)
+}
+
+# shows_rate LABEL ARGS...: /s ARGS lights the screen, draws steady white
+# glyphs in its corner and says its rate on stderr.
+shows_rate() {
+  local label=$1; shift
+  start_scr "$@"
+  wait_for lit 60 || fail "$label: the screen stays black (max $max)"
+  wait_for 'steady_white && [ "${text:-0}" -ge 100 ] && [ "${above:-1}" = 0 ]' 30 &&
+    pass "$label: $text steady white pixels where the rate is drawn, none above" ||
+    fail "$label: ${text:-no} steady white pixels where the rate is drawn, ${above:-?} above"
+  wait_for "grep -q '^quillora.scr: [0-9.]* frames/s, ' $tmp/out" 30 && pass "$label: $(grep -m1 'frames/s' "$tmp/out" | tr -d '\r')" \
+    || fail "$label: no frame rate on stderr: $(tr -d '\r' <"$tmp/out")"
+  stop_show
+}
+
+scenario_fps() {
+  local key='HKCU\Software\Quillora'
+  shows_rate "/s /fps" /s /fps
+  run reg add "$key" /v ShowFrameRate /t REG_DWORD /d 1 /f >/dev/null 2>&1
+  shows_rate "ShowFrameRate 1" /s
+  run reg add "$key" /v ShowFrameRate /t REG_DWORD /d 0 /f >/dev/null 2>&1
   start_scr /s
-  wait_for lit 60 && pass "16 bits: the screen is lit" || fail "16 bits: the screen stays black (max $max)"
-  wait_for "drawn_in $size+0+0" 30 && pass "16 bits: the picture keeps changing" \
-    || fail "16 bits: the picture is not the show's (max $max, spread $spread, changed by $changed)"
-  run "$host" close "$title" >/dev/null
-  finish "$pid" 30
-  [ "$status" = 0 ] && pass "16 bits: WM_CLOSE ends it with status 0" || fail "16 bits: status $status after WM_CLOSE"
+  wait_for lit 60 || fail "ShowFrameRate 0: the screen stays black (max $max)"
+  # Nothing to wait for: the runs above drew and said their rates within a
+  # second or two; here the three seconds of screenshots show neither.
+  steady_white
+  [ "${text:-1}" = 0 ] && ! grep -q 'frames/s' "$tmp/out" && pass "ShowFrameRate 0: no rate drawn or said" \
+    || fail "ShowFrameRate 0: ${text:-?} steady white pixels where the rate is drawn, stderr '$(tr -d '\r' <"$tmp/out")'"
+  stop_show
 }
 
 # The installer, as a user runs it: quillora-setup.exe (QUILLORA_SETUP) /S.
@@ -616,9 +746,12 @@ scenario_installer() {
   finish "$pid" 30
   [ "$status" = 0 ] || fail "the installed /s: status $status after WM_CLOSE"
 
+  run reg add 'HKCU\Software\Quillora' /v ShowFrameRate /t REG_DWORD /d 1 /f >/dev/null 2>&1
   uninstall_quietly
   reg_value "$desktop_key" SCRNSAVE.EXE >/dev/null && fail "SCRNSAVE.EXE is left: $(reg_value "$desktop_key" SCRNSAVE.EXE)" \
     || pass "SCRNSAVE.EXE that named it is gone"
+  run reg query 'HKCU\Software\Quillora' >/dev/null 2>&1 && fail "HKCU\Software\Quillora is left" \
+    || pass "the user's setting of the frame rate, HKCU\Software\Quillora, is gone"
 
   # The choice goes with it whatever its case, and stays when it names
   # another screensaver.
@@ -788,17 +921,27 @@ scenario_pages() {
     || fail "held: after Finish the holder is gone or the rename was made: '$(pending)'"
 }
 
-# A display without GLX: the show says so in a box and ends with status 1.
+# A display without GLX: the CPU drawer needs no GL and draws; the GL
+# drawer, forced, says in a box that there is none and ends with status 1.
 scenario_nogl() {
-  box_says="this display offers no OpenGL" dialog_closes_with_return 1 /s
+  start_scr /s
+  wait_for draws_show 60 && pass "no GL: /s draws the show all the same" \
+    || fail "no GL: the show is not drawn (max $max, spread $spread, changed by $changed)"
+  stop_show
+  QUILLORA_RENDERER=gl box_says="this display offers no OpenGL" dialog_closes_with_return 1 /s
 }
 
 # A 16-bit display whose OpenGL has no framebuffer objects (Mesa told to
-# offer GL 2.1 without them): neither the window nor an offscreen picture can
-# hold the picture, and the box says so.
+# offer GL 2.1 without them): for the GL drawer neither the window nor an
+# offscreen picture can hold the picture, and the box says so; the CPU
+# drawer keeps its picture in memory and draws.
 scenario_nofbo() {
-  MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE="-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object" \
-    box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
+  export MESA_GL_VERSION_OVERRIDE=2.1 MESA_EXTENSION_OVERRIDE="-GL_ARB_framebuffer_object -GL_EXT_framebuffer_object"
+  QUILLORA_RENDERER=gl box_says="fewer than 8 bits per colour channel" dialog_closes_with_return 1 /s
+  start_scr /s
+  wait_for draws_show 60 && pass "no framebuffer objects: the CPU drawer draws the show on the 16-bit screen" \
+    || fail "no framebuffer objects: the CPU drawer's show is not drawn (max $max, spread $spread, changed by $changed)"
+  stop_show
 }
 
 # two_heads_at DPI SCALE: /s reads both heads, each at the point scale of
