@@ -427,10 +427,16 @@ TEST_F(CpuFrame, PointsAddTheirRoundedLevelsAndSaturate) {
   pointColors[0][1] = 0.2452f;
   pointColors[0][2] = 0.7350f;
   placePoint(1, 5.5, 12.5, whole, 16, 0.7355f, 0.008f);
+  placePoint(2, 7.5, 12.5, whole, 16, 1.0f, 3.0f);  // alpha held to 1: 255, 127.5 and 25.5 rounded
+  pointColors[2][1] = 0.5f;
+  pointColors[2][2] = 0.1f;
   Picture p = frameFromBlack(16, 16);
-  EXPECT_EQ(countMisses(p, {{{3, 3, 1, 1}, {0, 1, 1}}, {{5, 3, 1, 1}, {2, 2, 2}}}, black, "the rounding edges"), 0);
+  EXPECT_EQ(countMisses(p, {{{3, 3, 1, 1}, {0, 1, 1}}, {{5, 3, 1, 1}, {2, 2, 2}}, {{7, 3, 1, 1}, {255, 128, 26}}}, black,
+                        "the rounding edges"),
+            0);
   dim(0);
   dim(1);
+  dim(2);
 
   auto spread = [](int k) { return k * (kPointCount / 200) + k % 7; };
   for (int threads : {1, 2, 8}) {
@@ -455,6 +461,40 @@ TEST_F(CpuFrame, PointsAddTheirRoundedLevelsAndSaturate) {
   renderFrame();
   const uint8_t flat[3] = {250, 250, 250};
   EXPECT_EQ(countMisses(drawnPicture(), {{{8, 7, 1, 1}, {255, 255, 255}}}, flat, "three points on 250"), 0);
+}
+
+// A 200 × 200 pane standing for a 2400 × 2400 screen shows points of
+// 6 · 200 / 2400 = 0.5 pixels: their light gathered, each covering a quarter
+// of a pixel (in 2 × 2 cells a pixel, adding 0.25 · 4 of its light to its
+// cell, the pixel the mean of its cells); or, with the gathering limit
+// below the pane, drawn a pixel wide, a quarter of them (the fourth of every
+// four: point 3 of points 0..3), at the design's weight (2.5 hits a pixel:
+// under twice 2.25). Four points of colour 1 and alpha 0.2 at the centre
+// (51 levels each) then make 51 either way in the pixel holding (100, 100);
+// standing for 4800 × 4800 (a sixteenth of a pixel, 4 × 4 cells) 0.8 of a
+// cell, 0.05 of the pixel: 12.75, level 13. Standing for nothing, the four
+// squares of 6 make 204.
+TEST_F(CpuFrame, APaneStandingForAScreenDrawsAShareOfThePointsOrGathersTheirLight) {
+  for (int j = 0; j < 4; ++j) setPoint(j, 0.0f, 0.0f, 0.0f, 1.0f, 0.2f);
+  const uint8_t black[3] = {0, 0, 0};
+  struct Case {
+    int screen, gatherLimit;
+    Rect lit;
+    uint8_t level;
+  } cases[] = {
+      {2400, 200 * 200, {100, 99, 1, 1}, 51},
+      {2400, 200 * 200 - 1, {100, 99, 1, 1}, 51},
+      {4800, 200 * 200, {100, 99, 1, 1}, 13},
+      {0, 200 * 200, {97, 97, 6, 6}, 204},
+  };
+  for (const Case& c : cases) {
+    setGatheredPixelLimit(c.gatherLimit);
+    setPictureStandsFor(c.screen, c.screen);
+    Picture p = frameFromBlack(200, 200);
+    std::string what = "standing for " + std::to_string(c.screen) + ", gathering up to " + std::to_string(c.gatherLimit);
+    EXPECT_EQ(countMisses(p, {{c.lit, {c.level, c.level, c.level}}}, black, what), 0) << what;
+  }
+  setGatheredPixelLimit(512 * 512);
 }
 
 // At 60 frames a second (a frame time of 16.8 ms: α = 1 − e^−0.56, the
