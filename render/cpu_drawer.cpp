@@ -86,6 +86,7 @@
 
 static constexpr int kBandRows = 32;    // rows of a band, the unit of the picture a thread owns
 static constexpr int kMaxThreads = 8;
+static_assert(kMaxThreads < 16, "a frame's threads are the low 4 bits of its signal");
 static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
 static constexpr int kChunks = kPointCount / kBlendChunk;
 // The most the overlay's line covers on one monitor: its 24 glyphs at the
@@ -123,7 +124,12 @@ static struct {
   int threads = 0;            // 0 until the first frame chooses
   int started = 0;            // worker threads running (never more are made than kMaxThreads)
   bool onCaller = false;      // no threads could be made: frames are drawn by cpuStartFrame itself
-  std::atomic<uint32_t> frameNumber{0};  // raised to start a frame; each worker draws each number once
+  // Raised to start a frame: its number above the low 4 bits, its threads in
+  // them, so that a worker learns from one reading both that a frame has
+  // started and whether it is one of its threads (a count read apart from the
+  // number may already be the next frame's, and a worker made between frames
+  // must not take the last frame for a new one).
+  std::atomic<uint32_t> frameSignal{0};
   std::atomic<int> busy{0};   // workers still on the frame; 0 once it is finished
   Barrier stage;
 
@@ -521,18 +527,19 @@ static void drawFramePart(int t) {
 }
 
 #if !defined(QUILLORA_NO_THREADS)
-// A worker: waits for each new frame number and draws its part of the frame
+// A worker: waits for each new frame signal and draws its part of the frame
 // when it is among the frame's threads. Runs for the life of the process
 // (made once, detached: a process may end at any moment, from an input
-// handler or a signal).
+// handler or a signal). One made after frames were drawn sees the last
+// frame's signal first, whose threads did not include it.
 static void work(int t) {
   uint32_t seen = 0;
   for (;;) {
-    uint32_t number;
-    while ((number = cpu.frameNumber.load(std::memory_order_acquire)) == seen)
-      cpu.frameNumber.wait(seen, std::memory_order_acquire);
-    seen = number;
-    if (t >= cpu.threads) continue;
+    uint32_t signal;
+    while ((signal = cpu.frameSignal.load(std::memory_order_acquire)) == seen)
+      cpu.frameSignal.wait(seen, std::memory_order_acquire);
+    seen = signal;
+    if (t >= static_cast<int>(signal & 15u)) continue;
     drawFramePart(t);
     if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) cpu.busy.notify_all();
   }
@@ -694,8 +701,9 @@ void cpuStartFrame(const FrameShape& shape) {
     return;
   }
   cpu.busy.store(cpu.threads, std::memory_order_relaxed);
-  cpu.frameNumber.fetch_add(1, std::memory_order_release);
-  cpu.frameNumber.notify_all();
+  uint32_t number = (cpu.frameSignal.load(std::memory_order_relaxed) >> 4) + 1;
+  cpu.frameSignal.store(number << 4 | static_cast<uint32_t>(cpu.threads), std::memory_order_release);
+  cpu.frameSignal.notify_all();
 }
 
 void cpuFinishFrame() {
