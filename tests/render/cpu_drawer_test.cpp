@@ -3,10 +3,8 @@
 // is clipped, the levels a point adds, the same bytes on any number of
 // threads, and the overlay's line. Every expected pixel is worked by hand
 // from a point placed at a chosen window position (GL's: rows from the
-// bottom), through the camera at (0, 0, 3) looking at the centre: a point
-// (px, py, 0) is then 3 in front of the eye, w = 3, and lands at device
-// coordinates (px · cot 30° / aspect / 3, py · cot 30° / 3). The build for
-// this machine runs the SSE2 paths, the arm64 build (under qemu) NEON's.
+// bottom; tests/support/window_point.h). The build for this machine runs the
+// SSE2 paths, the arm64 build (under qemu) NEON's.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +20,7 @@
 #include "render/render_internal.h"
 #include "show/show.h"
 #include "stores/stores.h"
+#include "tests/support/window_point.h"
 #include "tests/support/world_stores.h"
 
 namespace {
@@ -216,43 +215,18 @@ int countMisses(const Picture& p, const std::vector<Rect>& lit, const std::strin
   return countMisses(p, patches, black, what);
 }
 
-constexpr double kCot30 = 1.7320508075688772;  // the projection's y scale, cot(60° / 2)
-
 class CpuFrame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { useCpuDrawer(CpuDelivery::kToFrontEnd, PixelOrder::kRgba); }
 
   void SetUp() override {
     resetWorldStores();  // every point at the centre, colour and alpha 0: drawn, adding nothing
-    keySlot = 0;         // phase 0 weighs the second drawn slot, keyRadii[1], alone
-    phase = 0;
+    lookFromThreeUnits();
     smoothedFrameTime = 0.0f;  // α = 0: the picture kept as it is
-    eye = {0.0f, 0.0f, 3.0f};
-    lookTarget = {0.0f, 0.0f, 0.0f};
     setPointScale(1.0f);
     setPictureStandsFor(0, 0);
     setOverlayText(nullptr);
     setCpuThreads(2);
-  }
-
-  // Point j at window position (x, y) of monitor m (GL's window coordinates:
-  // x from the drawable's left, y from its bottom), in colour c and alpha a.
-  static void placePoint(int j, double x, double y, const MonitorArea& m, int drawableHeight, float c = 1.0f,
-                         float a = 1.0f) {
-    double aspect = static_cast<double>(m.width) / m.height;
-    double ndcX = (x - m.x) / (m.width / 2.0) - 1.0;
-    double ndcY = (y - (drawableHeight - m.y - m.height)) / (m.height / 2.0) - 1.0;
-    setPoint(j, static_cast<float>(ndcX * 3.0 * aspect / kCot30), static_cast<float>(ndcY * 3.0 / kCot30), 0.0f, c, a);
-  }
-  static void setPoint(int j, float px, float py, float pz, float c = 1.0f, float a = 1.0f) {
-    pointDirs[j] = {px, py, pz};
-    keyRadii[1][j] = 1.0f;
-    pointColors[j][0] = pointColors[j][1] = pointColors[j][2] = c;
-    pointColors[j][3] = a;
-  }
-  static void dim(int j) {
-    pointColors[j][0] = pointColors[j][1] = pointColors[j][2] = pointColors[j][3] = 0.0f;
-    pointDirs[j] = {0.0f, 0.0f, 0.0f};
   }
 
   // One frame from black on a width × height drawable of the given monitors.
@@ -366,7 +340,7 @@ TEST_F(CpuFrame, APointIsDrawnWhereItsCentreIsInTheViewVolumeEdgesIncluded) {
   };
   for (const Case& c : cases) {
     setPoint(0, c.px, c.py, c.pz);
-    dim(1);
+    dimPoint(1);
     Picture p = frameFromBlack(64, 64);
     EXPECT_EQ(countMisses(p, c.lit, c.what), 0) << c.what;
   }
@@ -404,12 +378,12 @@ TEST_F(CpuFrame, SquaresAcrossBandsAndThePicturesEdgeAreDrawnWhole) {
     EXPECT_EQ(countMisses(p, twos({{37, 27, 6, 6}, {0, 0, 4, 4}}), black, what + ", size 6"), 0) << what;
 
     setPointScale(6.0f);
-    dim(1);
+    dimPoint(1);
     placePoint(0, 19.0, 48.0, whole, 96, 1.0f, 0.008f);  // size 36: columns 1..36, GL rows 30..65: picture rows 30..65, bands 0..2
     placePoint(2, 55.0, 36.0, whole, 96, 1.0f, 0.008f);  // columns 37..72 cut to 37..63, GL rows 18..53: rows 42..77
     p = frameFromBlack(64, 96);
     EXPECT_EQ(countMisses(p, twos({{1, 30, 36, 36}, {37, 42, 27, 36}}), black, what + ", size 36"), 0) << what;
-    dim(2);
+    dimPoint(2);
   }
 }
 
@@ -434,9 +408,9 @@ TEST_F(CpuFrame, PointsAddTheirRoundedLevelsAndSaturate) {
   EXPECT_EQ(countMisses(p, {{{3, 3, 1, 1}, {0, 1, 1}}, {{5, 3, 1, 1}, {2, 2, 2}}, {{7, 3, 1, 1}, {255, 128, 26}}}, black,
                         "the rounding edges"),
             0);
-  dim(0);
-  dim(1);
-  dim(2);
+  dimPoint(0);
+  dimPoint(1);
+  dimPoint(2);
 
   auto spread = [](int k) { return k * (kPointCount / 200) + k % 7; };
   for (int threads : {1, 2, 8}) {
@@ -444,7 +418,7 @@ TEST_F(CpuFrame, PointsAddTheirRoundedLevelsAndSaturate) {
     for (int n : {100, 200}) {
       for (int k = 0; k < 200; ++k) {
         if (k < n) placePoint(spread(k), 8.5, 8.5, whole, 16, 1.0f, 0.008f);  // 2.04: two levels
-        else dim(spread(k));
+        else dimPoint(spread(k));
       }
       p = frameFromBlack(16, 16);
       uint8_t want = n == 100 ? 200 : 255;
@@ -452,7 +426,7 @@ TEST_F(CpuFrame, PointsAddTheirRoundedLevelsAndSaturate) {
           << n << " points on " << threads << " threads";
     }
   }
-  for (int k = 0; k < 200; ++k) dim(spread(k));
+  for (int k = 0; k < 200; ++k) dimPoint(spread(k));
 
   setCpuThreads(2);
   for (int k = 0; k < 3; ++k) placePoint(k * 150000, 8.5, 8.5, whole, 16, 1.0f, 0.008f);

@@ -17,6 +17,7 @@
 #include "render/render.h"
 #include "render/render_internal.h"
 #include "stores/stores.h"
+#include "tests/support/window_point.h"
 #include "tests/support/world_stores.h"
 
 namespace {
@@ -26,23 +27,12 @@ constexpr int kWidth = 16, kHeight = 256;  // eight bands of 32 rows
 TEST(CpuThreads, ChangingTheThreadCountBetweenFramesDrawsEachFrameOnce) {
   useCpuDrawer(CpuDelivery::kToFrontEnd, PixelOrder::kRgba);
   resetWorldStores();  // every point at the centre, adding nothing
-  keySlot = 0;         // phase 0: keyRadii[1] alone
-  eye = {0.0f, 0.0f, 3.0f};
-  lookTarget = {0.0f, 0.0f, 0.0f};
+  lookFromThreeUnits();
   setPointScale(1.0f / 6.0f);  // points a pixel wide
   // Point 50,000 · b lights column 8 of band b's row 32 b + 15 with 2 levels
-  // (white at alpha 0.008: 2.04): from GL's window y = 256 − (32 b + 15) − 0.5,
-  // at x = 8.5, seen from (0, 0, 3) with cot 30° = √3 and an aspect of 1/16.
-  for (int b = 0; b < 8; ++b) {
-    int j = 50000 * b;
-    double ndcX = 8.5 / (kWidth / 2.0) - 1.0, ndcY = (kHeight - (32 * b + 15) - 0.5) / (kHeight / 2.0) - 1.0;
-    double aspect = static_cast<double>(kWidth) / kHeight;
-    pointDirs[j] = {static_cast<float>(ndcX * 3.0 * aspect / 1.7320508075688772),
-                    static_cast<float>(ndcY * 3.0 / 1.7320508075688772), 0.0f};
-    keyRadii[1][j] = 1.0f;
-    pointColors[j][0] = pointColors[j][1] = pointColors[j][2] = 1.0f;
-    pointColors[j][3] = 0.008f;
-  }
+  // (white at alpha 0.008: 2.04), from GL's window y = 256 − (32 b + 15) − 0.5.
+  const MonitorArea whole = {0, 0, kWidth, kHeight, 0.0f};
+  for (int b = 0; b < 8; ++b) placePoint(50000 * b, 8.5, kHeight - (32 * b + 15) - 0.5, whole, kHeight, 1.0f, 0.008f);
   const int counts[] = {1, 1, 2, 3, 5, 8, 2, 8, 3, 5, 1, 8, 4, 2, 7, 6, 8};
   for (int frame = 0; frame < 300; ++frame) {
     int threads = counts[frame % (sizeof counts / sizeof counts[0])];
