@@ -6,6 +6,8 @@
 //                   pixel, in % of full scale (255)
 //   over3_pct       the share of pixels, in %, with some channel more than 3
 //                   levels apart
+//   a_above_pct     the share of pixels, in %, with some channel of A more
+//                   than 3 levels above B's; b_above_pct the same of B over A
 //   magenta_a/_b    pixels of A and of B whose green is below 0.70 of the
 //                   larger of red and blue: every point's colour has green
 //                   at least 0.711 of it, and sums of such colours keep that,
@@ -70,27 +72,31 @@ int main(int argc, char** argv) {
   }
   size_t pixels = static_cast<size_t>(a.width) * static_cast<size_t>(a.height);
   unsigned long long absolute = 0, sumA = 0, sumB = 0;
-  size_t over3 = 0, magentaA = 0, magentaB = 0;
+  size_t over3 = 0, aAbove = 0, bAbove = 0, magentaA = 0, magentaB = 0;
   for (size_t i = 0; i < pixels; ++i) {
     const unsigned char *p = &a.rgb[3 * i], *q = &b.rgb[3 * i];
-    bool far = false;
+    bool aOver = false, bOver = false;
     for (int c = 0; c < 3; ++c) {
-      int d = std::abs(p[c] - q[c]);
-      absolute += static_cast<unsigned>(d);
-      far = far || d > 3;
+      absolute += static_cast<unsigned>(std::abs(p[c] - q[c]));
+      aOver = aOver || p[c] > q[c] + 3;
+      bOver = bOver || q[c] > p[c] + 3;
       sumA += p[c];
       sumB += q[c];
     }
-    over3 += far;
+    over3 += aOver || bOver;
+    aAbove += aOver;
+    bAbove += bOver;
     magentaA += isMagenta(p);
     magentaB += isMagenta(q);
   }
   double channels = 3.0 * static_cast<double>(pixels);
   double meanA = static_cast<double>(sumA) / channels / 255.0 * 100.0;
   double meanB = static_cast<double>(sumB) / channels / 255.0 * 100.0;
-  std::printf("mean_abs_pct=%.4f over3_pct=%.3f magenta_a=%zu magenta_b=%zu mean_a=%.4f mean_b=%.4f brightness_pct=%+.3f\n",
-              static_cast<double>(absolute) / channels / 255.0 * 100.0,
-              static_cast<double>(over3) / static_cast<double>(pixels) * 100.0, magentaA, magentaB, meanA, meanB,
-              meanA > 0.0 ? (meanB - meanA) / meanA * 100.0 : 0.0);
+  auto share = [pixels](size_t n) { return static_cast<double>(n) / static_cast<double>(pixels) * 100.0; };
+  std::printf(
+      "mean_abs_pct=%.4f over3_pct=%.3f a_above_pct=%.3f b_above_pct=%.3f magenta_a=%zu magenta_b=%zu mean_a=%.4f "
+      "mean_b=%.4f brightness_pct=%+.3f\n",
+      static_cast<double>(absolute) / channels / 255.0 * 100.0, share(over3), share(aAbove), share(bAbove), magentaA,
+      magentaB, meanA, meanB, meanA > 0.0 ? (meanB - meanA) / meanA * 100.0 : 0.0);
   return 0;
 }
