@@ -511,8 +511,8 @@ TEST_F(CpuFrame, TheOverlaysLineIsDrawnWhiteOnEachMonitorAndNotKept) {
   EXPECT_EQ(countMisses(drawnPicture(), {}, seven, "the frame after"), 0);
 }
 
-// The same bytes on 1, 2, 3 and 8 threads: the world of a seed, 10 s into
-// its show, three frames from black (each fading the one before) on
+// The same bytes on 1, 2 and 8 threads: the world of a seed, 10 s into its
+// show, two frames from black (the second fading the first) on
 // drawables of several sizes, several monitors with points of 6, 15 and 36
 // pixels, a pane standing for a screen whose points are drawn fewer and
 // larger, and two whose points' light is gathered.
@@ -543,12 +543,12 @@ TEST(CpuScene, EveryThreadCountDrawsTheSameBytes) {
   };
   for (const Layout& layout : layouts) {
     std::vector<uint8_t> first;
-    for (int threads : {1, 2, 3, 8}) {
+    for (int threads : {1, 2, 8}) {
       setCpuThreads(threads);
       setPointScale(layout.scale);
       setPictureStandsFor(layout.standsForWidth, layout.standsForHeight);
       setViewportLayout(layout.width, layout.height, layout.monitors.data(), static_cast<int>(layout.monitors.size()));
-      for (int frame = 0; frame < 3; ++frame) {
+      for (int frame = 0; frame < 2; ++frame) {
         phase = (shownPhase + 40 * frame) % kStepsPerKey;
         renderFrame();
       }

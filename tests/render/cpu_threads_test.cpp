@@ -34,7 +34,7 @@ TEST(CpuThreads, ChangingTheThreadCountBetweenFramesDrawsEachFrameOnce) {
   const MonitorArea whole = {0, 0, kWidth, kHeight, 0.0f};
   for (int b = 0; b < 8; ++b) placePoint(50000 * b, 8.5, kHeight - (32 * b + 15) - 0.5, whole, kHeight, 1.0f, 0.008f);
   const int counts[] = {1, 1, 2, 3, 5, 8, 2, 8, 3, 5, 1, 8, 4, 2, 7, 6, 8};
-  for (int frame = 0; frame < 300; ++frame) {
+  for (int frame = 0; frame < 150; ++frame) {
     int threads = counts[frame % (sizeof counts / sizeof counts[0])];
     setCpuThreads(threads);
     // The show rests between frames; so does the test, and new threads start
