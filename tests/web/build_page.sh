@@ -11,7 +11,8 @@ if [ -d /usr/share/nodejs ]; then export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr
 emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; echo "FAIL: the web build does not configure"; exit 1; }
 cmake --build "$build" -j2 || { echo "FAIL: the web build does not build"; exit 1; }
-for file in page/index.html page/quillora.js page/quillora.wasm page-stepped/quillora.wasm bin/quillora-fingerprint.js; do
+for file in page/index.html page/quillora.js page/quillora.wasm page-stepped/quillora.wasm bin/quillora-fingerprint.js \
+  bin/quillora-cpu-pixels.js; do
   [ -s "$build/$file" ] || { echo "FAIL: the web build made no $file"; exit 1; }
 done
 echo "ok: the web page built in $build/page"
