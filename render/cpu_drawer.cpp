@@ -49,7 +49,9 @@
 // files its squares by band, into the places the counts give it; then (B)
 // every thread draws its bands one after the other, each band's squares cut
 // to its rows, so that what a thread draws on stays in its cache. No pixel is
-// written by two threads and nothing is locked; the stages meet at barriers.
+// written by two threads; the stages meet at barriers, and a thread waiting
+// for another (at a barrier, for a frame, for its end) sleeps on a condition
+// variable, whose mutex guards nothing else.
 // The picture and the squares' stores are allocated when the drawable (or
 // the points) grow, the threads once; nothing is allocated per frame.
 
@@ -82,6 +84,10 @@
 #if (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)) || \
     (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
 #define QUILLORA_NO_THREADS 1
+#endif
+#if !defined(QUILLORA_NO_THREADS)
+#include <condition_variable>
+#include <mutex>
 #endif
 
 static constexpr int kBandRows = 32;    // rows of a band, the unit of the picture a thread owns
@@ -490,16 +496,62 @@ static void gatherMonitorLight(const MonitorView& v, const MonitorArea& monitor)
 
 // --- The frame on the threads.
 
+// A thread's signals to the others (a frame started, a frame's threads done,
+// a barrier's last arrival) are atomics it changes and then wakes the others
+// to look at. They wait on a condition variable rather than with
+// std::atomic's own wait and notify, which lose wake-ups in libstdc++ 12
+// where it has no futex (mingw-w64's: there the threads stopped for good
+// within a few hundred frames). Made once and never destroyed: workers may
+// be waiting on it as the process exits.
+#if !defined(QUILLORA_NO_THREADS)
+struct Wakes {
+  std::mutex lock;
+  std::condition_variable wake;
+};
+static Wakes& wakes() {
+  static Wakes* made = new Wakes;
+  return *made;
+}
+#endif
+
+// Returns once value is no longer old: after a few looks (the others are
+// usually moments away), asleep until woken.
+template <typename T>
+static void waitForChange(const std::atomic<T>& value, T old) {
+#if defined(QUILLORA_NO_THREADS)
+  (void)value;
+  (void)old;
+#else
+  for (int look = 0; look < 64; ++look) {
+    if (value.load(std::memory_order_acquire) != old) return;
+    std::this_thread::yield();
+  }
+  Wakes& w = wakes();
+  std::unique_lock<std::mutex> lock(w.lock);
+  w.wake.wait(lock, [&] { return value.load(std::memory_order_acquire) != old; });
+#endif
+}
+
+// After a signal changed: every waiting thread looks again. Taking the mutex
+// first means no waiter is between its look and its sleep.
+static void wakeWaiters() {
+#if !defined(QUILLORA_NO_THREADS)
+  Wakes& w = wakes();
+  { std::lock_guard<std::mutex> lock(w.lock); }
+  w.wake.notify_all();
+#endif
+}
+
 static void meetAtBarrier() {
   if (cpu.threads == 1) return;
   uint32_t round = cpu.stage.round.load(std::memory_order_acquire);
   if (cpu.stage.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == cpu.threads) {
     cpu.stage.arrived.store(0, std::memory_order_relaxed);
     cpu.stage.round.fetch_add(1, std::memory_order_release);
-    cpu.stage.round.notify_all();
+    wakeWaiters();
     return;
   }
-  while (cpu.stage.round.load(std::memory_order_acquire) == round) cpu.stage.round.wait(round, std::memory_order_acquire);
+  waitForChange(cpu.stage.round, round);
 }
 
 // Thread t's part of the frame: per monitor, stage A, A2 and B with
@@ -535,13 +587,12 @@ static void drawFramePart(int t) {
 static void work(int t) {
   uint32_t seen = 0;
   for (;;) {
-    uint32_t signal;
-    while ((signal = cpu.frameSignal.load(std::memory_order_acquire)) == seen)
-      cpu.frameSignal.wait(seen, std::memory_order_acquire);
+    waitForChange(cpu.frameSignal, seen);
+    uint32_t signal = cpu.frameSignal.load(std::memory_order_acquire);
     seen = signal;
     if (t >= static_cast<int>(signal & 15u)) continue;
     drawFramePart(t);
-    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) cpu.busy.notify_all();
+    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeWaiters();
   }
 }
 #endif
@@ -703,12 +754,12 @@ void cpuStartFrame(const FrameShape& shape) {
   cpu.busy.store(cpu.threads, std::memory_order_relaxed);
   uint32_t number = (cpu.frameSignal.load(std::memory_order_relaxed) >> 4) + 1;
   cpu.frameSignal.store(number << 4 | static_cast<uint32_t>(cpu.threads), std::memory_order_release);
-  cpu.frameSignal.notify_all();
+  wakeWaiters();
 }
 
 void cpuFinishFrame() {
   int busy;
-  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) cpu.busy.wait(busy, std::memory_order_acquire);
+  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) waitForChange(cpu.busy, busy);
   cpu.startsFlat = false;
   drawOverlay();
 }
