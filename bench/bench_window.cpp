@@ -10,11 +10,16 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "camera/camera.h"
+#include "math/random.h"
 #include "show/show.h"
 #include "show/show_internal.h"
 #include "render/render.h"
 #include "stores/stores.h"
+#include "world/world.h"
+#include "world/world_internal.h"
 
 bool benchWindowOfSize(benchmark::State& state, int width, int height) {
   static bool open = false;
@@ -83,5 +88,36 @@ void fillBenchCloud(unsigned seed, float eyeDistance) {
   phase = 600;
   eye = {0.0f, 0.3f, eyeDistance};
   lookTarget = {0.0f, 0.0f, 0.0f};
+  smoothedFrameTime = 0.0167f;
+}
+
+void loadBenchScene() {
+  static bool built = false;
+  static std::vector<float> radii;
+  static Float3 savedEye, savedTarget;
+  if (!built) {
+    resetCamera();
+    seedRandom(12345);
+    keySlot = 4;
+    buildWorld();
+    for (int slot : {0, 1, 4}) {
+      generateWaveSet();
+      evaluateRadii(slot, 0, kPointCount);
+    }
+    for (stepCount = 0; stepCount < 2000; ++stepCount) updateCamera();
+    savedEye = eye;
+    savedTarget = lookTarget;
+    radii.assign(&keyRadii[0][0], &keyRadii[0][0] + kKeySlotCount * kPointCount);
+    built = true;
+  }
+  // Other benchmarks in this executable draw their own clouds.
+  static_assert(sizeof(keyRadii) == sizeof(float) * kKeySlotCount * kPointCount);
+  std::memcpy(keyRadii, radii.data(), sizeof(keyRadii));
+  seedRandom(12345);
+  buildPointCloud();
+  eye = savedEye;
+  lookTarget = savedTarget;
+  keySlot = 0;
+  phase = 600;
   smoothedFrameTime = 0.0167f;
 }

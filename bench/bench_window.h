@@ -19,3 +19,9 @@ int rasteriserThreadCount();
 // drawn from seed, colours 0.1..1.1 at alpha 0.008, radii near 1 that differ
 // from key to key, every point on screen from eyeDistance units.
 void fillBenchCloud(unsigned seed, float eyeDistance);
+
+// A real scene: the world as start-up builds it from seed 12345, the three
+// other slots filled with keys of their own, the camera flown for 2000
+// steps, half way through a key segment (phase 600), a 16.7 ms frame time.
+// Built once; later calls put the stores back as they were.
+void loadBenchScene();

@@ -24,49 +24,11 @@
 #include <vector>
 
 #include "bench_window.h"
-#include "camera/camera.h"
-#include "math/random.h"
 #include "render/render.h"
 #include "render/render_internal.h"
 #include "show/show.h"
 #include "math/float3.h"
 #include "stores/stores.h"
-#include "world/world.h"
-#include "world/world_internal.h"
-
-// A real scene: the world as start-up builds it, the three other slots filled
-// with keys of their own, the camera flown for 2000 steps, half way through a
-// key segment.
-static void loadScene() {
-  static bool built = false;
-  static std::vector<float> radii;
-  static Float3 savedEye, savedTarget;
-  if (!built) {
-    resetCamera();
-    seedRandom(12345);
-    keySlot = 4;
-    buildWorld();
-    for (int slot : {0, 1, 4}) {
-      generateWaveSet();
-      evaluateRadii(slot, 0, kPointCount);
-    }
-    for (stepCount = 0; stepCount < 2000; ++stepCount) updateCamera();
-    savedEye = eye;
-    savedTarget = lookTarget;
-    radii.assign(&keyRadii[0][0], &keyRadii[0][0] + kKeySlotCount * kPointCount);
-    built = true;
-  }
-  // Other benchmarks in this executable draw their own clouds.
-  static_assert(sizeof(keyRadii) == sizeof(float) * kKeySlotCount * kPointCount);
-  std::memcpy(keyRadii, radii.data(), sizeof(keyRadii));
-  seedRandom(12345);
-  buildPointCloud();
-  eye = savedEye;
-  lookTarget = savedTarget;
-  keySlot = 0;
-  phase = 600;
-  smoothedFrameTime = 0.0167f;
-}
 
 // The floor's frame: the product's frame with the points submitted as arrays.
 static Float3 scratch[kPointCount];
@@ -156,7 +118,7 @@ static double pairedRatio(const std::vector<double>& a, const std::vector<double
 static void BM_FrameSideBySide(benchmark::State& state) {
   int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   if (!benchWindowOfSize(state, width, height)) return;
-  loadScene();
+  loadBenchScene();
   auto floorPicture = pictureOf(floorFrame, width, height);
   bool samePicture = pictureOf(ourFrame, width, height) == floorPicture;
   resizeShow(width, height);
@@ -194,7 +156,7 @@ BENCHMARK(BM_FrameSideBySide)
 // Each frame alone, for profiling one of them (perf record with a filter).
 static void runFrames(benchmark::State& state, void (*frame)()) {
   if (!benchWindowOfSize(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))) return;
-  loadScene();
+  loadBenchScene();
   for (auto _ : state) {
     frame();
     glFinish();

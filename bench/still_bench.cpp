@@ -14,7 +14,8 @@
 // with llvmpipe's default. The waits the tool did not take are measured the
 // same way for comparison (arg 2: a finish every frame, the old wait; a
 // finish halfway through the next frame, the fallback for a driver without
-// fences), 2 s renders only. Needs no display.
+// fences), 2 s renders only. Needs no display. Below, the same tool with
+// each drawer.
 
 #include <benchmark/benchmark.h>
 
@@ -122,5 +123,55 @@ void BM_StillWaits(benchmark::State& state) {
 }
 BENCHMARK(BM_StillWaits)->Arg(0)->Iterations(10)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_StillWaits)->Arg(1)->Arg(2)->Iterations(6)->Unit(benchmark::kSecond)->UseRealTime();
+
+// quillora-still at 1920x1080, its last 240 frames (--trail 240, 25 s in),
+// drawn by the CPU drawer and by llvmpipe (QUILLORA_RENDERER=software and
+// gl), in turn, both held to processors 0 and 1 (taskset -c 0,1). Goal: the
+// CPU drawer at least 6 times as fast.
+double secondsOfStill(const char* drawer) {
+  std::string out = "/tmp/quillora-still-drawers-" + std::to_string(getpid()) + ".png";
+  std::vector<std::string> all = {"/usr/bin/taskset", "-c", "0,1", QUILLORA_STILL_PROGRAM, "--seed", "1766361600",
+                                  "--size", "1920x1080", "--trail", "240", "--output", out};
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("QUILLORA_RENDERER=", 0) != 0) env.emplace_back(*e);
+  env.push_back(std::string("QUILLORA_RENDERER=") + drawer);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1.0;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  unlink(out.c_str());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StillDrawers(benchmark::State& state) {
+  std::vector<double> cpu, gl;
+  bool cpuFirst = true;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      bool onCpu = (k == 0) == cpuFirst;
+      double s = secondsOfStill(onCpu ? "software" : "gl");
+      if (s < 0.0) {
+        state.SkipWithError(onCpu ? "quillora-still with the CPU drawer failed" : "quillora-still with GL failed");
+        return;
+      }
+      (onCpu ? cpu : gl).push_back(s);
+    }
+    cpuFirst = !cpuFirst;
+  }
+  state.counters["cpu_drawer_s"] = median(cpu);
+  state.counters["gl_s"] = median(gl);
+  state.counters["cpu_drawer_min_s"] = minimum(cpu);
+  state.counters["gl_min_s"] = minimum(gl);
+  state.counters["speed_up"] = median(gl) / median(cpu);
+}
+BENCHMARK(BM_StillDrawers)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

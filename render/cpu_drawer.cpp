@@ -49,7 +49,9 @@
 // files its squares by band, into the places the counts give it; then (B)
 // every thread draws its bands one after the other, each band's squares cut
 // to its rows, so that what a thread draws on stays in its cache. No pixel is
-// written by two threads and nothing is locked; the stages meet at barriers.
+// written by two threads; the stages meet at barriers, and a thread waiting
+// for another (at a barrier, for a frame, for its end) sleeps on a condition
+// variable, whose mutex guards nothing else.
 // The picture and the squares' stores are allocated when the drawable (or
 // the points) grow, the threads once; nothing is allocated per frame.
 
@@ -83,24 +85,14 @@
     (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
 #define QUILLORA_NO_THREADS 1
 #endif
-
-// std::atomic's wait and notify sleep on the system's own futex where the C++
-// library has one (libstdc++ on Linux, libc++). libstdc++ elsewhere
-// (mingw-w64's, for Windows) has none, and in GCC 12 it falls back on a
-// condition variable that it checks outside the variable's lock and
-// notifies without it: a notify between a waiter's check and its sleep is
-// lost, and the frame it waited for is never seen to finish (the
-// screensaver froze under wine, often at its first frame). There the
-// drawer's threads sleep on a condition variable of its own, checked and
-// notified under its lock (waitWhileEquals, wakeWaiting).
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAVE_PLATFORM_WAIT) && !defined(QUILLORA_NO_THREADS)
-#define QUILLORA_OWN_WAIT 1
+#if !defined(QUILLORA_NO_THREADS)
 #include <condition_variable>
 #include <mutex>
 #endif
 
 static constexpr int kBandRows = 32;    // rows of a band, the unit of the picture a thread owns
 static constexpr int kMaxThreads = 8;
+static_assert(kMaxThreads < 16, "a frame's threads are the low 4 bits of its signal");
 static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
 static constexpr int kChunks = kPointCount / kBlendChunk;
 // The most the overlay's line covers on one monitor: its 24 glyphs at the
@@ -138,13 +130,14 @@ static struct {
   int threads = 0;            // 0 until the first frame chooses
   int started = 0;            // worker threads running (never more are made than kMaxThreads)
   bool onCaller = false;      // no threads could be made: frames are drawn by cpuStartFrame itself
-  std::atomic<uint32_t> frameNumber{0};  // raised to start a frame; each worker draws each number once
+  // Raised to start a frame: its number above the low 4 bits, its threads in
+  // them, so that a worker learns from one reading both that a frame has
+  // started and whether it is one of its threads (a count read apart from the
+  // number may already be the next frame's, and a worker made between frames
+  // must not take the last frame for a new one).
+  std::atomic<uint32_t> frameSignal{0};
   std::atomic<int> busy{0};   // workers still on the frame; 0 once it is finished
   Barrier stage;
-#if defined(QUILLORA_OWN_WAIT)
-  std::mutex waitLock;        // held while a thread checks what it waits for, and by a waker before it wakes
-  std::condition_variable waitSignal;
-#endif
 
   // The frame being drawn: copied by cpuStartFrame, read by every thread.
   FrameShape shape;
@@ -503,26 +496,49 @@ static void gatherMonitorLight(const MonitorView& v, const MonitorArea& monitor)
 
 // --- The frame on the threads.
 
-// Sleeps while value holds old (it may wake more often).
+// A thread's signals to the others (a frame started, a frame's threads done,
+// a barrier's last arrival) are atomics it changes and then wakes the others
+// to look at. They wait on a condition variable rather than with
+// std::atomic's own wait and notify, which lose wake-ups in libstdc++ 12
+// where it has no futex (mingw-w64's: there the threads stopped for good
+// within a few hundred frames). Made once and never destroyed: workers may
+// be waiting on it as the process exits.
+#if !defined(QUILLORA_NO_THREADS)
+struct Wakes {
+  std::mutex lock;
+  std::condition_variable wake;
+};
+static Wakes& wakes() {
+  static Wakes* made = new Wakes;
+  return *made;
+}
+#endif
+
+// Returns once value is no longer old: after a few looks (the others are
+// usually moments away), asleep until woken.
 template <typename T>
-static void waitWhileEquals(const std::atomic<T>& value, T old) {
-#if defined(QUILLORA_OWN_WAIT)
-  std::unique_lock<std::mutex> lock(cpu.waitLock);
-  cpu.waitSignal.wait(lock, [&] { return value.load(std::memory_order_acquire) != old; });
+static void waitForChange(const std::atomic<T>& value, T old) {
+#if defined(QUILLORA_NO_THREADS)
+  (void)value;
+  (void)old;
 #else
-  value.wait(old, std::memory_order_acquire);
+  for (int look = 0; look < 64; ++look) {
+    if (value.load(std::memory_order_acquire) != old) return;
+    std::this_thread::yield();
+  }
+  Wakes& w = wakes();
+  std::unique_lock<std::mutex> lock(w.lock);
+  w.wake.wait(lock, [&] { return value.load(std::memory_order_acquire) != old; });
 #endif
 }
 
-// Wakes every thread waiting for value to change, after the change.
-template <typename T>
-static void wakeWaiting(std::atomic<T>& value) {
-#if defined(QUILLORA_OWN_WAIT)
-  (void)value;
-  { std::lock_guard<std::mutex> passed(cpu.waitLock); }  // a waiter between its check and its sleep holds it
-  cpu.waitSignal.notify_all();
-#else
-  value.notify_all();
+// After a signal changed: every waiting thread looks again. Taking the mutex
+// first means no waiter is between its look and its sleep.
+static void wakeWaiters() {
+#if !defined(QUILLORA_NO_THREADS)
+  Wakes& w = wakes();
+  { std::lock_guard<std::mutex> lock(w.lock); }
+  w.wake.notify_all();
 #endif
 }
 
@@ -532,10 +548,10 @@ static void meetAtBarrier() {
   if (cpu.stage.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == cpu.threads) {
     cpu.stage.arrived.store(0, std::memory_order_relaxed);
     cpu.stage.round.fetch_add(1, std::memory_order_release);
-    wakeWaiting(cpu.stage.round);
+    wakeWaiters();
     return;
   }
-  while (cpu.stage.round.load(std::memory_order_acquire) == round) waitWhileEquals(cpu.stage.round, round);
+  waitForChange(cpu.stage.round, round);
 }
 
 // Thread t's part of the frame: per monitor, stage A, A2 and B with
@@ -563,19 +579,20 @@ static void drawFramePart(int t) {
 }
 
 #if !defined(QUILLORA_NO_THREADS)
-// A worker: waits for each new frame number and draws its part of the frame
+// A worker: waits for each new frame signal and draws its part of the frame
 // when it is among the frame's threads. Runs for the life of the process
 // (made once, detached: a process may end at any moment, from an input
-// handler or a signal).
+// handler or a signal). One made after frames were drawn sees the last
+// frame's signal first, whose threads did not include it.
 static void work(int t) {
   uint32_t seen = 0;
   for (;;) {
-    uint32_t number;
-    while ((number = cpu.frameNumber.load(std::memory_order_acquire)) == seen) waitWhileEquals(cpu.frameNumber, seen);
-    seen = number;
-    if (t >= cpu.threads) continue;
+    waitForChange(cpu.frameSignal, seen);
+    uint32_t signal = cpu.frameSignal.load(std::memory_order_acquire);
+    seen = signal;
+    if (t >= static_cast<int>(signal & 15u)) continue;
     drawFramePart(t);
-    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeWaiting(cpu.busy);
+    if (cpu.busy.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeWaiters();
   }
 }
 #endif
@@ -735,13 +752,14 @@ void cpuStartFrame(const FrameShape& shape) {
     return;
   }
   cpu.busy.store(cpu.threads, std::memory_order_relaxed);
-  cpu.frameNumber.fetch_add(1, std::memory_order_release);
-  wakeWaiting(cpu.frameNumber);
+  uint32_t number = (cpu.frameSignal.load(std::memory_order_relaxed) >> 4) + 1;
+  cpu.frameSignal.store(number << 4 | static_cast<uint32_t>(cpu.threads), std::memory_order_release);
+  wakeWaiters();
 }
 
 void cpuFinishFrame() {
   int busy;
-  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) waitWhileEquals(cpu.busy, busy);
+  while ((busy = cpu.busy.load(std::memory_order_acquire)) != 0) waitForChange(cpu.busy, busy);
   cpu.startsFlat = false;
   drawOverlay();
 }

@@ -12,7 +12,7 @@ emcmake cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$build.configur
   { cat "$build.configure.log"; echo "FAIL: the web build does not configure"; exit 1; }
 cmake --build "$build" -j2 || { echo "FAIL: the web build does not build"; exit 1; }
 for file in page/index.html page/quillora.js page/quillora.wasm page/quillora-nosimd.js page/quillora-nosimd.wasm \
-            page-stepped/quillora.wasm page-stepped/quillora-nosimd.wasm bin/quillora-fingerprint.js; do
+            page-stepped/quillora.wasm page-stepped/quillora-nosimd.wasm bin/quillora-fingerprint.js bin/quillora-cpu-pixels.js; do
   [ -s "$build/$file" ] || { echo "FAIL: the web build made no $file"; exit 1; }
 done
 # The module for browsers without WebAssembly SIMD must have no vector
