@@ -177,6 +177,13 @@ void describeFrameRate(const FrameRateReport& r, char* line, int size) {
                   r.framesPerSecond, r.cpuMsPerFrame);
 }
 
+bool takeFrameRateLine(char* line, int size) {
+  FrameRateReport report;
+  if (!takeFrameRateReport(report)) return false;
+  describeFrameRate(report, line, size);
+  return true;
+}
+
 bool idleShow(PresentFunction present) {
   if (!stepIdleCall(0)) return false;
   renderFrameToPresent();

@@ -93,6 +93,9 @@ bool takeFrameRateReport(FrameRateReport& report);
 // One line of a report, as the programs print it on stderr:
 // "59.9 frames/s, 6.2 ms of CPU a frame, software renderer on 2 threads".
 void describeFrameRate(const FrameRateReport& report, char* line, int size);
+// takeFrameRateReport and describeFrameRate in one: true, with the line,
+// once a second.
+bool takeFrameRateLine(char* line, int size);
 
 // Input rules. A key, special key or button press or release ends the show
 // once it is armed; a pointer report ends it once armed if it moved from the

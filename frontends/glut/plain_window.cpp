@@ -137,10 +137,8 @@ static void handleEvents() {
 }
 
 static void sayFrameRate() {
-  FrameRateReport report;
-  if (!takeFrameRateReport(report)) return;
   char line[128];
-  describeFrameRate(report, line, sizeof line);
+  if (!takeFrameRateLine(line, sizeof line)) return;
   std::fprintf(stderr, "quillora: %s\n", line);
 }
 

@@ -314,10 +314,8 @@ static void onDisplay() {}  // every frame is drawn by onIdle
 // polling the clock flat out for the rest of the frame's time.
 // With --fps, the second just past on stderr.
 static void sayFrameRate() {
-  FrameRateReport report;
-  if (!takeFrameRateReport(report)) return;
   char line[128];
-  describeFrameRate(report, line, sizeof line);
+  if (!takeFrameRateLine(line, sizeof line)) return;
   std::fprintf(stderr, "quillora: %s\n", line);
 }
 

@@ -568,10 +568,8 @@ static void followSize() {
 
 // With --fps, the second just past on stderr, with the output's name.
 static void sayFrameRate() {
-  FrameRateReport report;
-  if (!takeFrameRateReport(report)) return;
   char line[128];
-  describeFrameRate(report, line, sizeof line);
+  if (!takeFrameRateLine(line, sizeof line)) return;
   std::fprintf(stderr, "%s: %s: %s\n", kProgramName, outputLabel, line);
 }
 

@@ -620,10 +620,8 @@ static bool frameRateWanted(const ScrCommand& command) {
 // With the frame rate shown, the second just past also on stderr, where
 // there is one (a console, or wine's terminal).
 static void sayFrameRate() {
-  FrameRateReport report;
-  if (!takeFrameRateReport(report)) return;
   char line[128];
-  describeFrameRate(report, line, sizeof line);
+  if (!takeFrameRateLine(line, sizeof line)) return;
   std::fprintf(stderr, "quillora.scr: %s\n", line);
   std::fflush(stderr);
 }

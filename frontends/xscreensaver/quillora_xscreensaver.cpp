@@ -399,21 +399,19 @@ static void handleEvents() {
   if (layoutMayChange) followLayout();
 }
 
+// With -fps, the second just past on stderr.
+static void sayFrameRate() {
+  char line[128];
+  if (!takeFrameRateLine(line, sizeof line)) return;
+  std::fprintf(stderr, "quillora-xscreensaver: %s\n", line);
+}
+
 // The show's idle call whenever no events are waiting; while the window
 // cannot be seen (unmapped, covered entirely, or minimised) the show steps
 // on but draws nothing, resting as after a frame. When less than a step is owed it does
 // not rest; a millisecond's rest then keeps the loop from spinning on the
 // clock (the show measures the time itself, so no step is lost and none is
 // added).
-// With -fps, the second just past on stderr.
-static void sayFrameRate() {
-  FrameRateReport report;
-  if (!takeFrameRateReport(report)) return;
-  char line[128];
-  describeFrameRate(report, line, sizeof line);
-  std::fprintf(stderr, "quillora-xscreensaver: %s\n", line);
-}
-
 [[noreturn]] static void runShow() {
   for (;;) {
     handleEvents();
