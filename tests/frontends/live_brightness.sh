@@ -17,8 +17,9 @@
 # (at 50 frames a second the picture is some 12 % dimmer). So the bound holds
 # only where the show ran at 55 frames a second or more in the two seconds
 # before the screenshot (the rate the reports give): slower, on a loaded or
-# small machine, the brightness is said but not judged, and the test ends as
-# skipped (status 77) saying the rate, unless something else failed.
+# small machine or in the sanitizer build, the brightness and the trails
+# are said but not judged; with no moment judged the test ends as skipped
+# (status 77) saying the rate, unless something else failed.
 #
 # Trails: the screen against the still of its moment's last frame alone
 # (--trail 1: that frame over the faint level old light sinks to). Where
@@ -40,7 +41,7 @@ fi
 tmp=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-failures=0 slow=0
+failures=0 judged=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 seed=1766361600
 reports=(6 8 10)  # the moments: just after these reports
@@ -89,25 +90,27 @@ for shot in "${shots[@]}"; do
   brightness=$(figure "$line" brightness_pct)
   label="$moment s in (the show at $slowest frames/s or more)"
   echo "$label: the screen's mean level $(figure "$line" mean_b) %, the still's $(figure "$line" mean_a) % ($brightness %)"
-  if awk -v r="$slowest" -v f="$fastest_judged" 'BEGIN { exit !(r >= f) }'; then
-    awk -v b="$brightness" 'BEGIN { exit !(b <= 15 && b >= -15) }' || fail "$label: the screen's brightness is $brightness % from the still's"
-  else
-    echo "  not judged: below $fastest_judged frames/s"
-    slow=1
-  fi
   line=$("$diff" "$tmp/last-$k.png" "$tmp/shot-$k.png")
   brighter=$(figure "$line" b_above_pct) darker=$(figure "$line" a_above_pct)
   echo "  against its last frame alone: brighter in $brighter % of pixels, darker in $darker %"
-  awk -v b="$brighter" -v d="$darker" 'BEGIN { exit !(b >= 2 && b >= 1.5 * d) }' ||
-    fail "$moment s in: no trails (brighter than the last frame alone in $brighter % of pixels, darker in $darker %)"
+  # Slower, each frame fades more of the last (at 20 frames a second 81 %
+  # of it) and the trails are short by design: neither figure is judged.
+  if awk -v r="$slowest" -v f="$fastest_judged" 'BEGIN { exit !(r >= f) }'; then
+    judged=$((judged + 1))
+    awk -v b="$brightness" 'BEGIN { exit !(b <= 15 && b >= -15) }' || fail "$label: the screen's brightness is $brightness % from the still's"
+    awk -v b="$brighter" -v d="$darker" 'BEGIN { exit !(b >= 2 && b >= 1.5 * d) }' ||
+      fail "$moment s in: no trails (brighter than the last frame alone in $brighter % of pixels, darker in $darker %)"
+  else
+    echo "  not judged: below $fastest_judged frames/s"
+  fi
 done
 
 if [ "$failures" != 0 ]; then
   echo "live brightness: $failures check(s) failed"
   exit 1
 fi
-if [ "$slow" = 1 ]; then
+if [ "$judged" = 0 ]; then
   echo "live brightness: skipped: the show ran below $fastest_judged frames/s, where its brightness is not the 60 Hz still's"
   exit 77
 fi
-echo "live brightness: every check passed"
+echo "live brightness: every check passed ($judged of ${#reports[@]} moments judged)"
