@@ -546,7 +546,9 @@ outer_run() {
 # made), which then draws nothing and only steps: its 60,000 frames pass in
 # seconds, where drawing them would take minutes even for the CPU drawer
 # (3 ms a 1280x720 frame here on 8 threads; 18 s for 6,000). A show that went
-# on drawing, or stuck in a buffer swap, would not get there in 30 s.
+# on drawing, or stuck in a buffer swap, would not get there in 30 s. The
+# sanitizer build only steps in 12-40 s on two loaded processors and draws
+# far slower still: it waits QUILLORA_COVERED_SECONDS, 90.
 case_covered() {
   start_session "$program" "$QUILLORA_OUTER_SHOW"
   start_nested_session
@@ -556,10 +558,11 @@ case_covered() {
   [ -e "$home/done" ] && fail "frame 60000 came before the cover: the check below cannot fail"
   outer_run "$home/$(basename "$QUILLORA_OUTER_SHOW")" &
   local start=$(now_ms)
-  if wait_until 30 test -e "$home/done"; then
+  local seconds=${QUILLORA_COVERED_SECONDS:-30}
+  if wait_until "$seconds" test -e "$home/done"; then
     echo "ok: covered, it stepped on to frame 60000 without drawing, in $(( $(now_ms) - start )) ms"
   else
-    fail "covered: frame 60000 not reached in 30 s"
+    fail "covered: frame 60000 not reached in $seconds s"
   fi
   kill -TERM "$(pgrep -u "$user" -o -f "^$home/$(basename "$QUILLORA_OUTER_SHOW")\$")"
   wait_until 30 lit_and_covered WL-1 && echo "ok: uncovered, its picture is back" || fail "uncovered: WL-1 $brightest, $uncovered"
