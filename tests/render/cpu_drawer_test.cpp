@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,11 @@
 #include "render/render_internal.h"
 #include "show/show.h"
 #include "stores/stores.h"
+#include "tests/support/pixel_sweeps.h"
 #include "tests/support/window_point.h"
 #include "tests/support/world_stores.h"
 
 namespace {
-
-// The fade's rule, written out: v · m / 65536 to the nearest level, halves up.
-uint8_t fadedByRule(unsigned v, unsigned m) { return static_cast<uint8_t>((v * m + 32768u) >> 16); }
 
 TEST(CpuFade, TheFactorIsOneMinusAlphaInSixteenBitsAndKeepsEveryLevelAtAlphaZero) {
   struct Case {
@@ -68,58 +65,11 @@ TEST(CpuFade, FaintLevelsAreHeldForEverBelowTheirAlpha) {
   }
 }
 
-// Every level under every factor, in runs whose lengths and starts leave the
-// vector path's 16-byte blocks a tail of every length, against the rule;
-// nothing outside the run is touched.
-TEST(CpuFade, TheVectorPathGivesTheRulesBytesForEveryLevelAndFactor) {
-  std::vector<uint8_t> levels(1024), pixels(1024 + 64);
-  for (size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<uint8_t>(i * 7 + i / 256);  // each level four times
-  long wrong = 0;
-  for (unsigned m = 0; m <= 65535u; ++m) {
-    size_t start = m % 13, bytes = 4 * (256 - m % 29);  // 908 to 1024 bytes, 0 to 12 bytes off
-    std::memset(pixels.data(), 0xa5, pixels.size());
-    std::memcpy(pixels.data() + start, levels.data(), bytes);
-    fadePixelsForTest(pixels.data() + start, bytes, static_cast<uint16_t>(m));
-    for (size_t i = 0; i < bytes; ++i) {
-      uint8_t want = i % 4 == 3 ? 255 : fadedByRule(levels[i], m);
-      if (pixels[start + i] != want && ++wrong <= 5)
-        ADD_FAILURE() << "factor " << m << ", level " << int(levels[i]) << " at byte " << i << ": " << int(pixels[start + i])
-                      << ", the rule gives " << int(want);
-    }
-    for (size_t i = 0; i < start; ++i) wrong += pixels[i] != 0xa5;
-    for (size_t i = start + bytes; i < pixels.size(); ++i) wrong += pixels[i] != 0xa5;
-  }
-  EXPECT_EQ(wrong, 0);
-}
-
-// The saturating add on runs of 0 to 40 pixels (the vector path's blocks of
-// four and two and the single pixels after them), random levels on random
-// pictures, against the byte-by-byte sum held to 255.
-TEST(CpuAdd, TheVectorPathGivesTheRulesBytesOnRandomPictures) {
-  std::mt19937 rng(20270104);
-  std::vector<uint8_t> pixels(4 * 48 + 16), before;
-  long wrong = 0;
-  for (int trial = 0; trial < 20000; ++trial) {
-    int count = trial % 41, start = trial % 7;
-    for (uint8_t& b : pixels) b = static_cast<uint8_t>(trial % 3 == 0 ? 200 + rng() % 56 : rng());
-    uint32_t levels = static_cast<uint32_t>(rng());
-    if (trial % 5 == 0) levels &= 0x00030303u;  // the levels a point adds: 0..2 a channel, 0 in the fourth
-    before = pixels;
-    addToPixelsForTest(pixels.data() + start, count, levels);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      long at = static_cast<long>(i) - start;
-      unsigned want = before[i];
-      if (at >= 0 && at < 4L * count) {
-        want += (levels >> (8 * (at % 4))) & 0xffu;
-        if (want > 255u) want = 255u;
-      }
-      if (pixels[i] != want && ++wrong <= 5)
-        ADD_FAILURE() << count << " pixels, levels 0x" << std::hex << levels << std::dec << ", byte " << at << ": "
-                      << int(pixels[i]) << ", the rule gives " << want;
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-}
+// The vector paths (tests/support/pixel_sweeps.h): every level under every
+// fade factor, and the saturating add on random pictures, against the rules.
+void failWith(const char* line) { ADD_FAILURE() << line; }
+TEST(CpuFade, TheVectorPathGivesTheRulesBytesForEveryLevelAndFactor) { EXPECT_EQ(fadeSweepMisses(failWith), 0); }
+TEST(CpuAdd, TheVectorPathGivesTheRulesBytesOnRandomPictures) { EXPECT_EQ(addSweepMisses(failWith), 0); }
 
 // round(255 · c · a): at the design's alpha of 0.008 a channel adds
 // 2.04 · c levels, so 0.5 and 1.5 fall at c = 0.2451 and 0.7353. Colour and
