@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/types.h>
+
 // Gives the window width × height (opening it the first time), loads the
 // product's projection and history for that size and swaps once. False, with
 // the benchmark skipped, when there is no display or the screen is too small.
@@ -25,3 +27,7 @@ void fillBenchCloud(unsigned seed, float eyeDistance);
 // steps, half way through a key segment (phase 600), a 16.7 ms frame time.
 // Built once; later calls put the stores back as they were.
 void loadBenchScene();
+
+// CPU seconds (user and system, every thread) that process pid has used,
+// from /proc; -1 once it is gone.
+double processCpuSeconds(pid_t pid);

@@ -27,28 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench_window.h"
+
 extern char** environ;
 
 namespace {
-
-// Clock ticks of CPU (user and system, every thread) that process pid has
-// used; -1 once it is gone.
-long long cpuTicks(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return -1;
-  char text[1024] = {};
-  size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = '\0';
-  const char* after = std::strrchr(text, ')');  // the command's name may hold spaces
-  if (after == nullptr) return -1;
-  long long utime = 0, stime = 0;
-  // Fields 14 and 15 (utime, stime); field 3, the state, follows the name.
-  if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2) return -1;
-  return utime + stime;
-}
 
 // The X server started beside this process (its parent's child named Xvfb),
 // or 0.
@@ -122,7 +105,7 @@ Run runQuillora(const char* drawer, int skip, int count) {
   FILE* reports = fdopen(out[0], "r");
   pid_t server = siblingXServer();
   std::vector<double> rates;
-  long long ticks0 = 0, serverTicks0 = 0;
+  double cpu0 = 0.0, serverCpu0 = 0.0;
   auto t0 = std::chrono::steady_clock::now();
   int seen = 0;
   char line[256];
@@ -132,8 +115,8 @@ Run runQuillora(const char* drawer, int skip, int count) {
     if (std::sscanf(line, "quillora: %lf frames/s, %lf ms of CPU a frame, %31s", &rate, &ms, kind) != 3) continue;
     ++seen;
     if (seen == skip) {  // the start of the measured seconds
-      ticks0 = cpuTicks(pid);
-      serverTicks0 = server != 0 ? cpuTicks(server) : 0;
+      cpu0 = processCpuSeconds(pid);
+      serverCpu0 = server != 0 ? processCpuSeconds(server) : 0.0;
       t0 = std::chrono::steady_clock::now();
       run.renderer = kind;
     } else if (seen > skip) {
@@ -141,18 +124,17 @@ Run runQuillora(const char* drawer, int skip, int count) {
     }
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  long long ticks1 = cpuTicks(pid), serverTicks1 = server != 0 ? cpuTicks(server) : 0;
+  double cpu1 = processCpuSeconds(pid), serverCpu1 = server != 0 ? processCpuSeconds(server) : 0.0;
   kill(pid, SIGTERM);
   fclose(reports);
   int status = 0;
   waitpid(pid, &status, 0);
-  if (seen < skip + count || ticks1 < 0 || wall <= 0.0) return run;
-  double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  if (seen < skip + count || cpu1 < 0.0 || wall <= 0.0) return run;
   run.ok = true;
   run.framesPerSecond = median(rates);
   run.slowestReport = *std::min_element(rates.begin(), rates.end());
-  run.cpuPerSecond = static_cast<double>(ticks1 - ticks0) / tick / wall;
-  if (server != 0 && serverTicks1 >= 0) run.serverPerSecond = static_cast<double>(serverTicks1 - serverTicks0) / tick / wall;
+  run.cpuPerSecond = (cpu1 - cpu0) / wall;
+  if (server != 0 && serverCpu1 >= 0.0) run.serverPerSecond = (serverCpu1 - serverCpu0) / wall;
   return run;
 }
 

@@ -21,27 +21,10 @@
 #include <cstring>
 #include <thread>
 
+#include "bench_window.h"
 #include "show/show.h"
 
 extern char** environ;
-
-static double processCpuSeconds(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return -1.0;
-  char text[1024] = {};
-  size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = '\0';
-  // Fields after the command's closing parenthesis: state is the 3rd field,
-  // utime the 14th and stime the 15th.
-  const char* at = std::strrchr(text, ')');
-  if (at == nullptr) return -1.0;
-  unsigned long long utime = 0, stime = 0;
-  if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1.0;
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // The show's window among the root's children, by its title.
 static Window findShowWindow(Display* display) {
