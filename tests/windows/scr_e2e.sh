@@ -351,16 +351,23 @@ scenario_session() {
 # The tests' build of quillora.scr reports the GL point size it sets.
 probe=$(dirname "$scr")/quillora-probe.scr
 
+# start_probe ARGS...: the tests' build started with ARGS, what it says in
+# $tmp/probe (emptied first: the background job's own redirection may come
+# after the first look), its pid in $pid.
+start_probe() {
+  : >"$tmp/probe"
+  run "$probe" "$@" >>"$tmp/probe" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+}
+
 # point_size_at DPI EXPECTED [MESSAGE AFTER]: with wine's LogPixels at DPI,
 # the full-screen show draws points of EXPECTED pixels; after the session
 # message MESSAGE (scr_host post), of AFTER pixels.
 point_size_at() {
   run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   "$support/wine-run" "$prefix" --stop  # the system DPI is read when wine starts
-  : >"$tmp/probe"  # emptied here: the background job's own redirection may come after the first look
-  run "$probe" /s >>"$tmp/probe" 2>&1 &
-  pid=$!
-  pids+=("$pid")
+  start_probe /s
   wait_for "grep -q 'point size' $tmp/probe" 60
   local said
   said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
@@ -384,10 +391,7 @@ scenario_dpi() {
   point_size_at 192 12
   # The preview draws at its parent's scale.
   desktop=$(run "$host" desktop | tr -d '\r')
-  : >"$tmp/probe"
-  run "$probe" /p "$desktop" >>"$tmp/probe" 2>&1 &
-  pid=$!
-  pids+=("$pid")
+  start_probe /p "$desktop"
   wait_for "grep -q 'point size' $tmp/probe" 60
   said=$(grep -m1 'point size' "$tmp/probe" | tr -d '\r')
   [ "$said" = "point size 12 at 192 dpi" ] && pass "the preview at LogPixels 192: $said" \
@@ -478,10 +482,7 @@ scenario_depth16() {
 # probe_drawer SAYS LABEL: the tests' build, started /s with the caller's
 # QUILLORA_RENDERER, says it draws as SAYS and draws the show.
 probe_drawer() {
-  : >"$tmp/probe"
-  run "$probe" /s >>"$tmp/probe" 2>&1 &
-  pid=$!
-  pids+=("$pid")
+  start_probe /s
   wait_for "grep -q '^drawer' $tmp/probe" 60
   local said
   said=$(grep -m1 '^drawer' "$tmp/probe" | tr -d '\r')
@@ -950,10 +951,7 @@ scenario_nofbo() {
 two_heads_at() {
   run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   "$support/wine-run" "$prefix" --stop  # the registry is read when wine starts
-  : >"$tmp/probe"
-  run "$probe" /s >>"$tmp/probe" 2>&1 &
-  pid=$!
-  pids+=("$pid")
+  start_probe /s
   wait_for "[ \$(grep -c '^monitor' $tmp/probe) -ge 2 ]" 60
   local said
   said=$(grep '^monitor' "$tmp/probe" | tr -d '\r' | head -n2 | paste -sd ';')
