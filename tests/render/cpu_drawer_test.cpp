@@ -241,14 +241,20 @@ TEST_F(CpuFrame, AMonitorsPointsLandInItsOwnViewport) {
   EXPECT_EQ(countMisses(p, {square(23, 31, 6, 96)}, "a monitor low in the drawable"), 0);
 }
 
-// x = w found exactly: with y = z = 0 the clip x is the single product
-// m[0] · px (the view's other entries of that row are 0), and w is 3.
-float pxOnTheRightEdge(int width, int height) {
-  float projection[16], view[16], clip[16];
+// The frame's projection times its view, for a width × height picture.
+void clipMatrix(int width, int height, float clip[16]) {
+  float projection[16], view[16];
   FrameShape shape;
   shapeProjectionMatrix(shape, width, height, projection);
   viewMatrix(view);
   multiplyMatrices(projection, view, clip);
+}
+
+// x = w found exactly: with y = z = 0 the clip x is the single product
+// m[0] · px (the view's other entries of that row are 0), and w is 3.
+float pxOnTheRightEdge(int width, int height) {
+  float clip[16];
+  clipMatrix(width, height, clip);
   float px = 3.0f / clip[0];
   for (int k = 0; k < 8 && clip[0] * px != 3.0f; ++k) px = std::nextafter(px, clip[0] * px < 3.0f ? 10.0f : 0.0f);
   EXPECT_EQ(clip[0] * px, 3.0f) << "no x exactly on the edge";
@@ -258,11 +264,8 @@ float pxOnTheRightEdge(int width, int height) {
 
 // The nearest px beyond it, whose clip x is above 3.
 float pxBeyondTheRightEdge(int width, int height) {
-  float projection[16], view[16], clip[16];
-  FrameShape shape;
-  shapeProjectionMatrix(shape, width, height, projection);
-  viewMatrix(view);
-  multiplyMatrices(projection, view, clip);
+  float clip[16];
+  clipMatrix(width, height, clip);
   float px = pxOnTheRightEdge(width, height);
   while (!(clip[0] * px > 3.0f)) px = std::nextafter(px, 10.0f);
   return px;
