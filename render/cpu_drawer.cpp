@@ -95,9 +95,6 @@ static constexpr int kMaxThreads = 8;
 static_assert(kMaxThreads < 16, "a frame's threads are the low 4 bits of its signal");
 static constexpr int kMaxBands = (16384 + kBandRows - 1) / kBandRows + 1;
 static constexpr int kChunks = kPointCount / kBlendChunk;
-// The most the overlay's line covers on one monitor: its 24 glyphs at the
-// largest cell.
-static constexpr size_t kMaxOverlayBytes = static_cast<size_t>(kMaxOverlayText * 6 * 8) * (7 * 8) * 4;
 
 // One point's square on a monitor: its top-left pixel (of the drawable, top
 // row 0; either may lie beyond the monitor) and the levels it adds, one byte a
@@ -688,7 +685,7 @@ static void drawOverlay() {
   if (cpu.savedUnderOverlay == nullptr) cpu.savedUnderOverlay = new (std::nothrow) uint8_t[kMaxMonitors * kMaxOverlayBytes];
   if (cpu.savedUnderOverlay == nullptr) return;
   size_t stride = static_cast<size_t>(cpu.width) * 4u;
-  static OverlayRect rects[kMaxOverlayText * 35];
+  static OverlayRect rects[kMaxOverlayRects];
   for (int i = 0; i < shape.monitorCount; ++i) {
     const MonitorArea& monitor = shape.monitors[i];
     int cell = overlayCellSize(monitor.pointScale > 0.0f ? monitor.pointScale : shape.pointScale);

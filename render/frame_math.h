@@ -9,6 +9,7 @@
 // Reads phase, keySlot, keyRadii, pointDirs, pointColors, smoothedFrameTime,
 // eye and lookTarget (stores/stores.h); writes only what its callers hand it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/render.h"
@@ -136,6 +137,11 @@ int overlayRects(const char* text, const MonitorArea& monitor, int cell, Overlay
 // saves before drawing it and puts back before the next frame, where the
 // picture is kept in the buffer it is drawn in. Width 0 where nothing shows.
 OverlayRect overlayBounds(const char* text, const MonitorArea& monitor, int cell);
+// The most the line covers on one monitor (24 glyphs of 6 × 7 cells at the
+// largest cell, 8 pixels), as RGBA bytes: what a drawer saves under it; and
+// the most rectangles overlayRects gives (every cell of every glyph lit).
+inline constexpr size_t kMaxOverlayBytes = static_cast<size_t>(kMaxOverlayText * 6 * 8) * (7 * 8) * 4;
+inline constexpr int kMaxOverlayRects = kMaxOverlayText * 5 * 7;
 
 // The monitors of a width × height drawable (render.h's setViewportLayout)
 // that keep pixels once clipped to it, at most kMaxMonitors, into out; none

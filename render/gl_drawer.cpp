@@ -27,9 +27,8 @@ static struct {
   int overlaid = 0;
 } gl;
 
-// The most the overlay's line covers on one monitor (its 24 glyphs at the
-// largest cell), and the store of what was under it.
-static constexpr size_t kMaxOverlayBytes = static_cast<size_t>(kMaxOverlayText * 6 * 8) * (7 * 8) * 4;
+// What was under the overlay's line on each monitor (frame_math.h's
+// kMaxOverlayBytes each).
 static uint8_t savedUnderOverlay[kMaxMonitors][kMaxOverlayBytes];
 
 void glSetFixedState(const FrameShape& shape) {
@@ -290,7 +289,7 @@ static void putBackUnderOverlay(const FrameShape& shape) {
 static void drawOverlay(const FrameShape& shape) {
   if (shape.overlay[0] == '\0' || shape.monitorCount == 0 || shape.width <= 0 || shape.height <= 0) return;
   bool inPlace = picturePath() == PicturePath::kInPlace;
-  static OverlayRect rects[kMaxOverlayText * 35];
+  static OverlayRect rects[kMaxOverlayRects];
   enterDeviceCoordinates();
   glDisable(GL_BLEND);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
